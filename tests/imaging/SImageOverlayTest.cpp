@@ -1,0 +1,139 @@
+// Overlay against a per-channel model of the five composition modes, and the
+// clipping rules around the intersection.
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+
+#include "imaging/SImage.h"
+
+namespace {
+
+// round(x*y/255) without floating point.
+uint32_t Mul255(uint32_t x, uint32_t y) { return (2 * x * y + 255) / 510; }
+uint32_t Sat(uint32_t v) { return v > 255 ? 255 : v; }
+
+uint32_t Channel(uint32_t p, int c) { return (p >> (8 * c)) & 255; }
+
+uint32_t ModelPixel(uint32_t d, uint32_t s, int mode)
+{
+    const uint32_t as = s >> 24, ad = d >> 24;
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        const uint32_t dc = Channel(d, c), sc = Channel(s, c);
+        uint32_t v;
+        switch (mode) {
+        case 0: v = Sat(sc + Mul255(dc, 255 - as)); break;
+        case 1: v = Mul255(dc, 255 - as); break;
+        case 2: v = Mul255(dc, as); break;
+        case 3: v = Sat(Mul255(sc, ad) + Mul255(dc, 255 - as)); break;
+        case 4: v = Sat(dc + sc); break;
+        default: v = Sat(dc + Mul255(sc, 255 - ad)); break;
+        }
+        out |= v << (8 * c);
+    }
+    return out;
+}
+
+// Premultiplied pixels with runs of transparent and opaque ones, so that the
+// block shortcuts and the general path both get exercised.
+void FillRandom(SImage& img, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 9);
+    int run = 0, runKind = 0;
+    for (int i = 0; i < img.w * img.h; ++i) {
+        if (run-- <= 0) {
+            run = byte(rng) % 20;
+            runKind = kind(rng);
+        }
+        uint32_t a = runKind == 0 ? 0 : runKind == 1 ? 255 : static_cast<uint32_t>(byte(rng));
+        auto c = [&]() { return a == 0 ? 0u : static_cast<uint32_t>(byte(rng)) % (a + 1); };
+        img.buf[i] = (a << 24) | (c() << 16) | (c() << 8) | c();
+    }
+}
+
+class OverlayModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(OverlayModes, MatchesTheRoundedModelAtEveryPixel)
+{
+    const int mode = GetParam();
+    std::mt19937 rng(1234 + mode);
+    SImage dst, src;
+    ASSERT_TRUE(dst.Create(67, 41));
+    ASSERT_TRUE(src.Create(45, 30));
+    FillRandom(dst, rng);
+    FillRandom(src, rng);
+    SImage before;
+    ASSERT_TRUE(dst.Copy(&before));
+    const IPoint pos{29, -5};  // overhangs the right and top edges
+    ASSERT_EQ(dst.Overlay(src, pos, mode), 1);
+    for (int y = 0; y < dst.h; ++y)
+        for (int x = 0; x < dst.w; ++x) {
+            const uint32_t d0 = before.buf[y * dst.w + x];
+            const int sx = x - pos.x, sy = y - pos.y;
+            uint32_t want = d0;
+            if (sx >= 0 && sy >= 0 && sx < src.w && sy < src.h)
+                want = ModelPixel(d0, src.buf[sy * src.w + sx], mode);
+            else if (mode == BLEND_CLIP)
+                want = 0;
+            ASSERT_EQ(dst.buf[y * dst.w + x], want)
+                << std::hex << "mode " << mode << " at " << std::dec << x << "," << y << std::hex << " dst " << d0;
+        }
+}
+
+// pixman's own operators on the same data give the same bytes.
+TEST_P(OverlayModes, AgreesWithPixman)
+{
+    const int mode = GetParam();
+    std::mt19937 rng(99 + mode);
+    SImage dst, src, ours;
+    ASSERT_TRUE(dst.Create(130, 17));
+    ASSERT_TRUE(src.Create(130, 17));
+    FillRandom(dst, rng);
+    FillRandom(src, rng);
+    ASSERT_TRUE(dst.Copy(&ours));
+    ASSERT_EQ(ours.Overlay(src, {0, 0}, mode), 1);
+    const pixman_op_t ops[] = {PIXMAN_OP_OVER, PIXMAN_OP_OUT_REVERSE, PIXMAN_OP_IN_REVERSE, PIXMAN_OP_ATOP,
+                               PIXMAN_OP_ADD, PIXMAN_OP_OVER_REVERSE};
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, src.w, src.h, src.buf, src.w * 4);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, dst.w, dst.h, dst.buf, dst.w * 4);
+    pixman_image_composite32(ops[(mode < 0 || mode > 4) ? 5 : mode], s, nullptr, d, 0, 0, 0, 0, 0, 0, dst.w, dst.h);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    EXPECT_EQ(std::memcmp(ours.buf, dst.buf, dst.ByteSize()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, OverlayModes, ::testing::Values(0, 1, 2, 3, 4, 5, -1),
+                         [](const auto& info) { return "mode" + std::to_string(info.param < 0 ? 9 : info.param); });
+
+TEST(Overlay, SourceEntirelyOutsideChangesNothingInAnyMode)
+{
+    SImage dst, src;
+    ASSERT_TRUE(dst.Create(10, 10, 0x80402010));
+    ASSERT_TRUE(src.Create(4, 4, 0xFF00FF00));
+    for (int mode : {0, 1, 2, 3, 4, 7})
+        for (IPoint pos : {IPoint{10, 0}, IPoint{-4, 3}, IPoint{2, -4}, IPoint{3, 10}, IPoint{-50, -50}}) {
+            EXPECT_EQ(dst.Overlay(src, pos, mode), 1);
+            for (int i = 0; i < 100; ++i)
+                ASSERT_EQ(dst.buf[i], 0x80402010u) << "mode " << mode << " pos " << pos.x << "," << pos.y;
+        }
+}
+
+TEST(Overlay, ClippingMaskKeepsOnlyWhatTheSourceCovers)
+{
+    SImage dst, src;
+    ASSERT_TRUE(dst.Create(8, 8, 0xFFFFFFFF));
+    ASSERT_TRUE(src.Create(2, 2, 0x80000000));
+    src.buf[3] = 0;
+    ASSERT_EQ(dst.Overlay(src, {3, 4}, BLEND_CLIP), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint32_t want = 0;
+            if (x >= 3 && x < 5 && y >= 4 && y < 6)
+                want = (x == 4 && y == 5) ? 0 : 0x80808080;
+            EXPECT_EQ(dst.buf[y * 8 + x], want) << x << "," << y;
+        }
+}
+
+}  // namespace
