@@ -30,8 +30,7 @@ uint32_t ToByte(double v)
 
 uint32_t HslToRgb(const HslColor& c)
 {
-    // Hue 240 is the full turn, the same colour as 0.
-    const double hue = std::clamp(static_cast<double>(c.h), 0.0, 240.0) / 240.0;
+    const double hue = std::clamp(static_cast<double>(c.h), 0.0, 239.0) / 240.0;
     const double sat = std::clamp(static_cast<double>(c.s), 0.0, 240.0) / 240.0;
     const double lum = std::clamp(static_cast<double>(c.l), 0.0, 240.0) / 240.0;
     double r = lum, g = lum, b = lum;
