@@ -1,6 +1,7 @@
 #include "base/Settings.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 int MemorySettings::GetInt(const std::string& section, const std::string& key, int defaultValue) const
@@ -11,7 +12,8 @@ int MemorySettings::GetInt(const std::string& section, const std::string& key, i
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(it->second.c_str(), &end, 10);
-    if (end == it->second.c_str() || *end != '\0' || errno != 0)
+    // A value that is not a whole number or does not fit an int is as good as missing.
+    if (end == it->second.c_str() || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX)
         return defaultValue;
     return static_cast<int>(v);
 }
