@@ -11,6 +11,13 @@ libjpeg62-turbo-dev libwebp-dev libjsoncpp-dev libfontconfig-dev
 qt6-base-dev
 imagemagick webp poppler-utils librsvg2-bin ghostscript
 xvfb
+fonts-dejavu-core fonts-liberation2
+fonts-roboto-unhinted fonts-roboto-slab fonts-open-sans fonts-lato fonts-inter
+fonts-league-spartan fonts-comfortaa fonts-quicksand fonts-manrope fonts-sora
+fonts-karla fonts-cabin fonts-cantarell fonts-bebas-neue fonts-yanone-kaffeesatz
+fonts-dosis fonts-play fonts-jura fonts-comic-neue fonts-dancingscript
+fonts-kaushanscript fonts-lobster fonts-ebgaramond fonts-vollkorn fonts-oldstandard
+fonts-gfs-didot fonts-crosextra-caladea fonts-jetbrains-mono fonts-firacode
 "
 
 missing=""

@@ -1,0 +1,546 @@
+// The font table. Sections: lookups; adding faces (font files, system fonts,
+// the temporary slot); startup and shutdown; the font library file; the
+// default system font entries of the first run.
+#include "fonts/FtLib.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include <fontconfig/fontconfig.h>
+
+#include "base/Archive.h"
+#include "base/AtomicFile.h"
+#include "base/Check.h"
+#include "base/Messages.h"
+#include "base/PackedFile.h"
+#include "base/Settings.h"
+
+namespace {
+
+constexpr const char* kTmpFontName = "TMP_FONT";
+constexpr const char* kLibraryCorrupt =
+    "Data file (stdfs.dat) is not valid or corrupted, please reinstall software from the official website";
+constexpr const char* kFileNotFont = "Not enough memory or the file is not valid true type font (TTF): ";
+constexpr const char* kTooManyFonts = "No more than 500 fonts are allowed to load";
+
+// Sizes a system font file may have to be taken (the range the font data
+// query accepted on the original platform).
+constexpr size_t kMinSystemFontSize = 10;
+constexpr size_t kMaxSystemFontSize = 100'000'000;
+
+// A corrupted settings store could announce billions of entry sections;
+// reading them all would hang startup. Far above anything the font dialog writes.
+constexpr int kMaxFontSettingEntries = 65536;
+
+std::function<void(int)>& ExitHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+SystemFontMatcher& Matcher()
+{
+    static SystemFontMatcher matcher;
+    return matcher;
+}
+
+std::string DisplayName(FT_Face face)
+{
+    std::string name = face->family_name ? face->family_name : "";
+    name += ' ';
+    name += face->style_name ? face->style_name : "";
+    return name;
+}
+
+// Owns a face until it is handed to the table.
+struct FaceOwner {
+    FT_Face face = nullptr;
+    FaceOwner() = default;
+    FaceOwner(const FaceOwner&) = delete;
+    FaceOwner& operator=(const FaceOwner&) = delete;
+    ~FaceOwner()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+    FT_Face Release() { return std::exchange(face, nullptr); }
+};
+
+bool Allocate(std::vector<uint8_t>& buffer, size_t size)
+{
+    try {
+        buffer.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        ReportNoMemory();
+        return false;
+    }
+}
+
+bool EndsWithTf(const std::string& name)
+{
+    if (name.size() < 2)
+        return false;
+    const char t = name[name.size() - 2], f = name[name.size() - 1];
+    return (t == 't' || t == 'T') && (f == 'f' || f == 'F');
+}
+
+// The language a Windows character-set byte stands for, so fontconfig prefers
+// a face covering that script. Default, ANSI and symbol sets ask for nothing.
+const char* CharSetLanguage(int charSet)
+{
+    switch (charSet) {
+    case 128: return "ja";     // SHIFTJIS
+    case 129: return "ko";     // HANGUL
+    case 134: return "zh-cn";  // GB2312
+    case 136: return "zh-tw";  // CHINESEBIG5
+    case 161: return "el";     // GREEK
+    case 162: return "tr";     // TURKISH
+    case 163: return "vi";     // VIETNAMESE
+    case 177: return "he";     // HEBREW
+    case 178: return "ar";     // ARABIC
+    case 186: return "lt";     // BALTIC
+    case 204: return "ru";     // RUSSIAN
+    case 222: return "th";     // THAI
+    case 238: return "pl";     // EASTEUROPE
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string FontFileBaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (slash == std::string::npos || dot == std::string::npos || dot <= slash)
+        return {};
+    return path.substr(slash + 1, dot - slash - 1);
+}
+
+// ---------------------------------------------------------------- lookups
+
+FT_Face FtLib::GetFont(const std::string& name, int* charset)
+{
+    const FontData* found = &fonts[0];
+    if (name == kTmpFontName) {
+        found = &fonts[TMP_FONT];
+    } else {
+        for (int n = 0; n < n_fonts; ++n) {
+            if (fonts[n].name == name) {
+                found = &fonts[n];
+                break;
+            }
+        }
+    }
+    if (charset)
+        *charset = found->charset;
+    return found->face;
+}
+
+bool FtLib::HasFont(const std::string& name)
+{
+    if (name == kTmpFontName)
+        return fonts[TMP_FONT].face != nullptr;
+    for (int n = 0; n < n_fonts; ++n)
+        if (fonts[n].name == name)
+            return fonts[n].face != nullptr;
+    return false;
+}
+
+std::string FtLib::FontName(int index)
+{
+    if (index < 0 || index >= kTableSize)
+        return {};
+    return fonts[index].name;
+}
+
+int FtLib::FontCount()
+{
+    VM_CHECK_NAMED("nf>0", n_fonts > 0);
+    return n_fonts;
+}
+
+// ---------------------------------------------------------------- adding faces
+
+void FtLib::ClearEntry(FontData& entry)
+{
+    entry.face = nullptr;
+    entry.name.clear();
+    entry.file.clear();
+    entry.data = {};
+    entry.reserved = 0;
+    entry.charset = -1;
+}
+
+// The entry a new face goes to, or null when the user-font limit is reached.
+FontData* FtLib::Target(bool temporary)
+{
+    if (temporary) {
+        FontData& fd = fonts[TMP_FONT];
+        if (fd.face)
+            VM_CHECK_CODE_NAMED("FT_Done_Face(fd->face)", FT_Done_Face(fd.face));
+        ClearEntry(fd);
+    }
+    // At or above the limit rather than exactly at it: library fonts enter
+    // the table without this check, so the count can already be past 500 when
+    // the installation dialog adds one, and an equality test would let the
+    // table run into the temporary slot.
+    if (n_fonts >= kMaxUserFonts) {
+        ShowMessage(kTooManyFonts);
+        return nullptr;
+    }
+    return temporary ? &fonts[TMP_FONT] : &fonts[n_fonts];
+}
+
+bool FtLib::AddFont(const std::string& path, bool temporary, int charset)
+{
+    FontData* fd = Target(temporary);
+    if (!fd)
+        return false;
+    fd->charset = charset;
+    const std::string base = FontFileBaseName(path);
+    if (base.empty())
+        return false;
+    FaceOwner face;
+    // A face without outlines (bitmap strikes only) could not be laid out as
+    // text, so it is refused like any other unusable file.
+    if (!Init() || FT_New_Face(library, path.c_str(), 0, &face.face) != 0 || !FT_IS_SCALABLE(face.face)) {
+        ShowMessage(kFileNotFont + path);
+        return false;
+    }
+    fd->name = DisplayName(face.face);
+    fd->face = face.Release();
+    fd->file = base;
+    fd->reserved = 0;
+    if (!temporary)
+        ++n_fonts;
+    return true;
+}
+
+bool FtLib::AddFont(const SystemFontRequest& request, bool temporary, int charset)
+{
+    FontData* fd = Target(temporary);
+    if (!fd)
+        return false;
+    fd->charset = charset;
+
+    SystemFontFile found;
+    const SystemFontMatcher& matcher = Matcher();
+    if (!(matcher ? matcher(request, found) : MatchWithFontconfig(request, found)))
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(found.path, bytes, kMaxSystemFontSize) || bytes.size() < kMinSystemFontSize)
+        return false;
+
+    FaceOwner face;
+    if (!Init() ||
+        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), found.index, &face.face) != 0 ||
+        !FT_IS_SCALABLE(face.face))
+        return false;
+    const std::string name = DisplayName(face.face);
+    // fontconfig answers several missing faces with the same substitute
+    // (Tahoma and Verdana may both become DejaVu Sans). A second copy could
+    // never be found by name, so only the first one enters the table.
+    if (!temporary && HasFont(name))
+        return false;
+    fd->name = name;
+    fd->face = face.Release();
+    fd->data = std::move(bytes);  // the face reads from this buffer; moving keeps its address
+    fd->file = request.faceName;
+    fd->reserved = 0;
+    if (!temporary)
+        ++n_fonts;
+    return true;
+}
+
+void FtLib::InstallTmpFont()
+{
+    FontData& tmp = fonts[TMP_FONT];
+    if (!VM_CHECK_NAMED("fonts[TMP_FONT].face!=NULL", tmp.face != nullptr))
+        return;
+    if (!VM_CHECK(n_fonts < TMP_FONT))
+        return;
+    fonts[n_fonts] = std::move(tmp);
+    ++n_fonts;
+    ClearEntry(tmp);
+}
+
+bool FtLib::MatchWithFontconfig(const SystemFontRequest& request, SystemFontFile& found)
+{
+    if (request.faceName.empty() || !FcInit())
+        return false;
+    struct PatternOwner {
+        FcPattern* p;
+        ~PatternOwner()
+        {
+            if (p)
+                FcPatternDestroy(p);
+        }
+    };
+    PatternOwner pattern{FcPatternCreate()};
+    if (!pattern.p)
+        return false;
+    FcPatternAddString(pattern.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.faceName.c_str()));
+    FcPatternAddInteger(pattern.p, FC_WEIGHT, FcWeightFromOpenType(request.weight));
+    FcPatternAddInteger(pattern.p, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.p, FC_SCALABLE, FcTrue);
+    if (const char* language = CharSetLanguage(request.charSet))
+        FcPatternAddString(pattern.p, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    if (!FcConfigSubstitute(nullptr, pattern.p, FcMatchPattern))
+        return false;
+    FcDefaultSubstitute(pattern.p);
+
+    FcResult result = FcResultNoMatch;
+    PatternOwner match{FcFontMatch(nullptr, pattern.p, &result)};
+    if (!match.p)
+        return false;
+    FcBool scalable = FcFalse;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetBool(match.p, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
+        FcPatternGetString(match.p, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return false;
+    FcPatternGetInteger(match.p, FC_INDEX, 0, &index);
+    found.path = reinterpret_cast<const char*>(file);
+    found.index = index;
+    return true;
+}
+
+// ---------------------------------------------------------------- startup and shutdown
+
+bool FtLib::LoadSystemFonts()
+{
+    Settings& settings = AppSettings();
+    const int num = std::min(settings.GetInt("wFonts", "num", 0), kMaxFontSettingEntries);
+    for (int i = 0; i < num; ++i) {
+        const std::string section = "wFont" + std::to_string(i);
+        SystemFontRequest request;
+        request.faceName = settings.GetString(section, "font", "");
+        if (request.faceName.empty())
+            continue;
+        const int style = settings.GetInt(section, "style", 0);
+        request.weight = (style == 2 || style == 3) ? 700 : 400;
+        request.italic = style == 1 || style == 3;
+        request.charSet = settings.GetInt(section, "cs1", 1);
+        const int charset = settings.GetInt(section, "cs2", -1);
+        const bool full = n_fonts >= kMaxUserFonts;
+        (void)AddFont(request, false, charset);
+        if (full)
+            return false;  // refused with the message once; the rest would only repeat it
+    }
+    return true;
+}
+
+void FtLib::LoadFontFiles(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        // Regular files only (links followed): opening a pipe that happens to
+        // be named like a font would block startup.
+        std::error_code typeError;
+        const std::string name = it->path().filename().string();
+        if (EndsWithTf(name) && it->is_regular_file(typeError))
+            names.push_back(name);
+    }
+    // Directory order is arbitrary on Linux; sorted, the table is the same on every start.
+    std::sort(names.begin(), names.end());
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+    for (const std::string& name : names) {
+        const bool full = n_fonts >= kMaxUserFonts;
+        (void)AddFont(prefix + name, false, -1);
+        if (full)
+            return;
+    }
+}
+
+void FtLib::LoadUFonts(const std::string& folder, const FontStatus& status)
+{
+    if (status)
+        status("Loading Installed Fonts...");
+    if (LoadSystemFonts())
+        LoadFontFiles(folder);
+}
+
+bool FtLib::InitFt(const std::string& ep, const FontStatus& status)
+{
+    if (!VM_CHECK(n_fonts == 0))
+        return false;
+    for (FontData& fd : fonts)
+        ClearEntry(fd);
+    defRegular = defBold = nullptr;
+    if (!Init())  // reports "FT_Init_FreeType(&library)" itself
+        return false;
+
+    // The shape library (data/out7.dat) is loaded here, first, once it exists:
+    // its lifetime is tied to the font library's.
+
+    LoadUFonts(ep + "/fonts/", status);
+    if (!ReadLib(ep + "/data/stdfs.dat", status))
+        return false;
+    if (n_fonts > 0) {
+        if (!defRegular)
+            defRegular = fonts[n_fonts - 1].face;
+        if (!defBold)
+            defBold = fonts[n_fonts - 1].face;
+    }
+    return true;
+}
+
+void FtLib::FreeFt()
+{
+    for (int n = 0; n < n_fonts; ++n) {
+        if (fonts[n].face)
+            VM_CHECK_CODE_NAMED("FT_Done_Face(fonts[n].face)", FT_Done_Face(fonts[n].face));
+        ClearEntry(fonts[n]);
+    }
+    if (fonts[TMP_FONT].face)
+        VM_CHECK_CODE_NAMED("FT_Done_Face(fonts[TMP_FONT].face)", FT_Done_Face(fonts[TMP_FONT].face));
+    ClearEntry(fonts[TMP_FONT]);
+    n_fonts = 0;
+    defRegular = defBold = nullptr;
+
+    // The shape library is emptied here once it exists.
+
+    Done();
+}
+
+// ---------------------------------------------------------------- the font library file
+
+std::function<void(int)> FtLib::SetExitHook(std::function<void(int)> hook)
+{
+    return std::exchange(ExitHook(), std::move(hook));
+}
+
+SystemFontMatcher FtLib::SetSystemFontMatcher(SystemFontMatcher matcher)
+{
+    return std::exchange(Matcher(), std::move(matcher));
+}
+
+void FtLib::LibraryFailure()
+{
+    ShowMessage(kLibraryCorrupt);
+    if (ExitHook())
+        ExitHook()(0);
+    else
+        std::exit(0);
+}
+
+bool FtLib::ReadLib(const std::string& path, const FontStatus& status)
+{
+    if (status)
+        status("Loading FontLib 2...");
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.empty()) {
+        LibraryFailure();
+        return false;
+    }
+    return ReadLibFromMemory(bytes.data(), bytes.size());
+}
+
+bool FtLib::ReadLibFromMemory(const uint8_t* bytes, size_t size)
+{
+    std::vector<uint8_t> payload;
+    if (size == 0 || !UnpackContainer(bytes, size, kMagicFonts, kStepFonts, payload)) {
+        LibraryFailure();
+        return false;
+    }
+    if (!Init())
+        return false;
+
+    // Faces are collected first and enter the table only once the whole file
+    // has been read, so a damaged file leaves the table as it was.
+    struct Loaded {
+        FontData fd;
+        ~Loaded()
+        {
+            if (fd.face)
+                FT_Done_Face(fd.face);
+        }
+    };
+    std::vector<std::unique_ptr<Loaded>> loaded;
+    try {
+        Archive ar(std::move(payload));
+        const int32_t count = ar.ReadInt32();
+        if (count < 0)
+            throw ArchiveError("negative font count");
+        for (int32_t i = 0; i < count; ++i) {
+            auto entry = std::make_unique<Loaded>();
+            FontData& fd = entry->fd;
+            fd.file = ar.ReadString();
+            const int32_t length = ar.ReadInt32();
+            if (length < 0 || static_cast<size_t>(length) > ar.Remaining())
+                throw ArchiveError("font length past the end");
+            if (!Allocate(fd.data, static_cast<size_t>(length)))
+                break;  // reported; the fonts read so far are kept
+            ar.ReadBytes(fd.data.data(), fd.data.size());
+            // A font FreeType refuses, or one without outlines, is left out;
+            // the rest of the library stays usable.
+            if (FT_New_Memory_Face(library, fd.data.data(), length, 0, &fd.face) != 0) {
+                fd.face = nullptr;
+                continue;
+            }
+            if (!FT_IS_SCALABLE(fd.face))
+                continue;
+            fd.name = DisplayName(fd.face);
+            fd.reserved = 0;
+            fd.charset = -1;
+            loaded.push_back(std::move(entry));
+        }
+    } catch (const ArchiveError&) {
+        LibraryFailure();
+        return false;
+    }
+    // The program cannot draw text without a face; a library that yields none
+    // is as unusable as a damaged one.
+    if (loaded.empty()) {
+        LibraryFailure();
+        return false;
+    }
+
+    for (auto& entry : loaded) {
+        // The table keeps its last slot for the temporary face; fonts beyond
+        // it are dropped.
+        if (n_fonts >= TMP_FONT)
+            break;
+        FontData& fd = fonts[n_fonts];
+        fd = std::move(entry->fd);
+        entry->fd.face = nullptr;
+        if (fd.name == kDefaultRegularName)
+            defRegular = fd.face;
+        if (fd.name == kDefaultBoldName)
+            defBold = fd.face;
+        ++n_fonts;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- first run
+
+void FtLib::WriteDefaultFontEntries(Settings& settings)
+{
+    if (settings.GetInt("wFonts", "num", 0) != 0)
+        return;
+    static constexpr const char* kFaces[] = {"Arial",           "Comic Sans MS", "Courier New",
+                                             "Georgia",         "Palatino Linotype", "Tahoma",
+                                             "Times New Roman", "Trebuchet MS",  "Verdana"};
+    int n = 0;
+    for (const char* face : kFaces) {
+        for (const int style : {0, 2}) {
+            const std::string section = "wFont" + std::to_string(n++);
+            settings.SetString(section, "font", face);
+            settings.SetInt(section, "style", style);
+            settings.SetInt(section, "cs1", 1);
+            settings.SetInt(section, "cs2", -1);
+        }
+    }
+    settings.SetInt("wFonts", "num", n);
+}
