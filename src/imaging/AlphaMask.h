@@ -30,14 +30,15 @@ public:
     AlphaMask& operator=(AlphaMask&& other) noexcept;
 
     // Allocates w*h zero bytes; returns the buffer or null on failure.
-    uint8_t* Init(int width, int height);
+    [[nodiscard]] uint8_t* Init(int width, int height);
     void Free();
     void Swap(AlphaMask& other);
     uint8_t* Row(int y) { return buf + static_cast<size_t>(y) * w; }
     const uint8_t* Row(int y) const { return buf + static_cast<size_t>(y) * w; }
 
     void Paste(const AlphaMask& other, int x, int y);
-    // Two box-filter passes of radius round(radius); `out` is replaced.
+    // Two box-filter passes of radius round(radius); `out` is replaced (it
+    // may be this mask). Returns 0, or the failure status after reporting it.
     int Blur(float radius, AlphaMask& out) const;
     // table: 256 strengths indexed by coverage, or null.
     void PaintTo(SImage& img, IPoint pos, uint32_t color, const uint8_t* table, int mode) const;
