@@ -1,0 +1,120 @@
+// A 20-shape scene at 1920 x 1080 (fills of all kinds, strokes, a few drop
+// shadows and glows, some composition modes): a cold render (every cache invalid: outlines,
+// masks and layers rebuilt) against a warm one (nothing changed: cached layers
+// composited again). The warm/cold ratio is the figure that matters: a repaint
+// with nothing changed should cost a small fraction of a full rebuild.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "scene/NdGroup.h"
+#include "scene/NdShape.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+std::unique_ptr<NdShape> Shape(int i)
+{
+    // Alternating rectangles and circles spread over the canvas, some
+    // stroked, some half transparent, one in each composition mode.
+    const double cx = 150 + (i % 5) * 400, cy = 150 + (i / 5) * 250, r = 110 + (i % 3) * 30;
+    std::vector<std::vector<double>> path;
+    if (i % 2) {
+        path = {{0, cx - r, cy - r}, {1, cx + r, cy - r}, {1, cx + r, cy + r}, {1, cx - r, cy + r}};
+    } else {
+        const double k = 0.5522847498 * r;
+        path = {{0, cx + r, cy},
+                {3, cx + r, cy + k, cx + k, cy + r, cx, cy + r},
+                {3, cx - k, cy + r, cx - r, cy + k, cx - r, cy},
+                {3, cx - r, cy - k, cx - k, cy - r, cx, cy - r},
+                {3, cx + k, cy - r, cx + r, cy - k, cx + r, cy}};
+    }
+    auto s = std::make_unique<NdShape>();
+    if (!s->ol.FromJson(path))
+        return nullptr;
+    Matrix4 N;
+    s->ol.NormalizeMatrix(N);
+    s->transform = N.Inverse();
+    s->grad.color = {static_cast<float>(i * 12), 200, 120};
+    s->grad.fill = i % 3;
+    s->stroke.enable = i % 2;
+    s->stroke.size = 8;
+    s->opacity = (i % 4 == 0) ? 0.7f : 1.0f;
+    s->blend = (i % 7 == 6) ? i % 5 : 0;
+    // Logos carry effects: a drop shadow on every third shape, a glow on
+    // every fourth.
+    s->outshad.enable = (i % 3 == 0);
+    s->outglow.enable = (i % 4 == 1);
+    return s;
+}
+
+std::unique_ptr<NdGroup> Scene()
+{
+    auto g = std::make_unique<NdGroup>();
+    for (int i = 0; i < 20; ++i)
+        g->Add(Shape(i));
+    return g;
+}
+
+void RenderOnce(NdGroup& scene, SImage& target, bool cold)
+{
+    if (cold)
+        scene.Invalidate();
+    const Matrix4 view;
+    (void)scene.Update(view, view, view);
+    target.Fill(0xFFFFFFFF);
+    (void)scene.Render(target, {0, 0});
+}
+
+void BM_SceneCold(benchmark::State& state)
+{
+    auto scene = Scene();
+    SImage target;
+    if (!target.Create(kWidth, kHeight, 0, 1))
+        return;
+    for (auto _ : state)
+        RenderOnce(*scene, target, true);
+}
+
+void BM_SceneWarm(benchmark::State& state)
+{
+    auto scene = Scene();
+    SImage target;
+    if (!target.Create(kWidth, kHeight, 0, 1))
+        return;
+    RenderOnce(*scene, target, true);
+    for (auto _ : state)
+        RenderOnce(*scene, target, false);
+}
+
+// Both in one run, reported as the ratio warm / cold.
+void BM_SceneWarmOverCold(benchmark::State& state)
+{
+    auto scene = Scene();
+    SImage target;
+    if (!target.Create(kWidth, kHeight, 0, 1))
+        return;
+    using Clock = std::chrono::steady_clock;
+    double cold = 0, warm = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        RenderOnce(*scene, target, true);
+        auto t1 = Clock::now();
+        RenderOnce(*scene, target, false);
+        auto t2 = Clock::now();
+        cold += std::chrono::duration<double>(t1 - t0).count();
+        warm += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["warm_over_cold"] = cold > 0 ? warm / cold : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SceneCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneWarmOverCold)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,4 @@
+#include "scene/StBase.h"
+
+BitmapMan StBase::bitman;
+std::string StBase::exe_path;
