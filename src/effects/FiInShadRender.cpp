@@ -1,7 +1,65 @@
-// Placeholder bodies until the renderer lands.
+// The inner shadow's part of the effect stack: the object's coverage, blurred
+// and shifted, inverted by its table and painted atop the object's pixels.
 #include "effects/FiInShad.h"
 
-void FiInShad::Update(const Matrix4& V) {}
-void FiInShad::Clip(IRect& rclip, const IRect& ebox, const IRect& visible) {}
-void FiInShad::Render(SImage& layer, IPoint origin, const AlphaMask& ai, IPoint aiPos, float op) const {}
-int FiInShad::ExportCr(SImage& si, const NdOutline& wol, float op) const { return 0; }
+#include <algorithm>
+#include <cstdlib>
+
+#include "effects/ShadowGlowCommon.h"
+
+using namespace shadow_glow;
+
+void FiInShad::Update(const Matrix4& V)
+{
+    rcont = {};
+    if (!enable)
+        return;
+    vsize = size * AxisScale(V);
+    reach = DeriveBlur(vsize).reach;
+    const ShadowOffset offset = DeriveOffset(V, distance, angle);
+    vdist = offset.vdist;
+    vangle = offset.vangle;
+    dx = offset.dx;
+    dy = offset.dy;
+}
+
+void FiInShad::Clip(IRect& rclip, const IRect& ebox, const IRect& visible)
+{
+    rcont = enable ? OffsetWorkingRect(rclip, ebox, visible, dx, dy, reach) : IRect{};
+}
+
+void FiInShad::Render(SImage& layer, IPoint origin, const AlphaMask& ai, IPoint aiPos, float op) const
+{
+    if (!enable || rcont.IsEmpty() || !layer.buf)
+        return;
+    const BlurSize blur = DeriveBlur(vsize);
+    AlphaMask shadowMask;
+    if (!BlurredCoverage(shadowMask, rcont, ai, aiPos, blur.r))
+        return;
+    uint8_t table[256];
+    BuildTable(Knee::Choke, KneeOf(Knee::Choke, choke, blur.rounded == 0), op * opacity, true, table);
+    // Atop: only the object's pixels take the shadow; beyond the mask the
+    // shifted coverage is 0, which PaintTo tints with table[0].
+    shadowMask.PaintTo(layer, {rcont.left + origin.x + dx, rcont.top + origin.y + dy}, OpaqueColor(color), table,
+                       PAINT_ATOP);
+}
+
+int FiInShad::ExportCr(SImage& si, const NdOutline& wol, float op) const
+{
+    if (!enable || wol.IsEmpty() || !si.buf)
+        return 0;
+    const BlurSize blur = DeriveBlur(vsize);
+    const IRect r0 = wol.PixelBounds(0);
+    // Grown by the offset as well as the blur margin, so that the shifted mask
+    // still covers all of si: si is painted over (not atop), and a strip left
+    // uncovered would miss the shadow where the coverage counts as 0.
+    const int shift = std::max(std::abs(dx), std::abs(dy));
+    const IRect r1 = wol.PixelBounds(3 * blur.rounded + shift);
+    AlphaMask shadowMask;
+    if (!BlurredOutline(shadowMask, r1, wol, blur.r))
+        return -1;
+    uint8_t table[256];
+    BuildTable(Knee::Choke, KneeOf(Knee::Choke, choke, blur.rounded == 0), op * opacity, true, table);
+    shadowMask.PaintTo(si, {r1.left - r0.left + dx, r1.top - r0.top + dy}, OpaqueColor(color), table, PAINT_OVER);
+    return 0;
+}
