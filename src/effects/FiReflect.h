@@ -23,8 +23,10 @@ public:
     float pos = 0;         // gap below the object, fraction of its height, shown x 400
 
     // --- derived by Update, never stored or copied -------------------------
-    IRect r2;          // reflection rectangle
-    IRect r2c_;        // its part needed for the visible area (Clip)
+    IRect r2;              // reflection rectangle (kept while off, for the export)
+    mutable IRect r2c_;    // the rows the visible part of r2 mirrors (Clip)
+    IRect r2c;             // the part of r2 that rimg covers (Render)
+    int mirror = 0;        // 2 B.bottom + gap: reflection row y shows object row mirror - 1 - y
 
     bool GetValue(std::string_view field, StyleValue& out) const;  // result: enable
     void SetValue(std::string_view field, const StyleValue& value);
