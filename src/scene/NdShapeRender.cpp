@@ -66,8 +66,10 @@ int NdShape::Update(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo)
         emboss.Update(E);
     if (stroke.enable)
         (void)stroke.Update(P, wol, total, hx, hy);  // likewise
+    // The gloss is drawn with y pointing down, the normalised outline frame has
+    // y up: flip so that the gloss sits on the upper half of the shape.
     if (glitter.enable)
-        glitter.Update(hx, hy, P);
+        glitter.Update(hx, hy, Matrix4::Scale(1, -1) * P);
     if (reflect.enable)
         reflect.Update(total);
     bounds = total;
