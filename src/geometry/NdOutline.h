@@ -73,6 +73,11 @@ public:
     void Shear(double k);
     // Moves every vertex outward by d (1/64 pixel) along its bisector.
     void Embolden(double d);
+    // Text warps in font units (y up) after the slant: style 1 circle inside,
+    // 2 circle outside, 3 arc lower, 4 arc upper, 5 bulge, 6 arch; any other
+    // style changes nothing. hf is the face height; the `extra` points (the
+    // caret's ends) are bent first, the same way. Defined in NdOutlineWarp.cpp.
+    void Warp(float warp1, float warp2, int style, long hf, FT_Vector* extra = nullptr, int extraCount = 0);
 
     // Replaces this outline by the stroke of src (both sides, or the outside
     // border only). -1 when a count passes 32,000 or the stroke is empty;

@@ -1,0 +1,130 @@
+#include "scene/TextLayout.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/Check.h"
+#include "base/TextCodec.h"
+#include "geometry/OutlineSupport.h"
+
+namespace {
+
+// Larger glyphs end the line: the outline's counts are 16-bit.
+constexpr int kMaxGlyphCount = 32000;
+
+// The glyphs are gathered into plain arrays and become one outline at the
+// end: merging glyph by glyph would copy the growing line once per glyph.
+struct LineBuilder {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contours;
+
+    // False when the line would pass the outline's counts (nothing added).
+    bool Add(const FT_Outline& glyph, long dx)
+    {
+        const size_t p1 = points.size();
+        const size_t c1 = contours.size();
+        const size_t p2 = static_cast<size_t>(glyph.n_points);
+        const size_t c2 = static_cast<size_t>(glyph.n_contours);
+        if (p1 + p2 > NdOutline::kMaxCount || c1 + c2 > NdOutline::kMaxCount)
+            return false;
+        for (size_t i = 0; i < p2; ++i)
+            points.push_back({glyph.points[i].x + dx, glyph.points[i].y});
+        tags.insert(tags.end(), glyph.tags, glyph.tags + p2);
+        for (size_t i = 0; i < c2; ++i)
+            contours.push_back(static_cast<short>(glyph.contours[i] + static_cast<short>(p1)));
+        return true;
+    }
+
+    [[nodiscard]] bool Finish(NdOutline& out) const
+    {
+        out.Free();
+        if (points.empty() || contours.empty())
+            return true;
+        const auto np = static_cast<FT_UInt>(points.size());
+        const auto nc = static_cast<FT_Int>(contours.size());
+        if (VM_CHECK_CODE_NAMED("FT_Outline_New(FtLib::library,np,nc,&ol)",
+                                FT_Outline_New(outline_detail::Library(), np, nc, &out)) != 0)
+            return false;
+        std::memcpy(out.points, points.data(), points.size() * sizeof(FT_Vector));
+        std::memcpy(out.tags, tags.data(), tags.size());
+        std::memcpy(out.contours, contours.data(), contours.size() * sizeof(short));
+        return true;
+    }
+};
+
+// A glyph outline from the face's slot is a valid FreeType outline; the
+// counts are checked again only because the slot is reused for every glyph.
+bool UsableGlyph(const FT_GlyphSlot slot)
+{
+    return slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0 &&
+           slot->outline.n_contours > 0;
+}
+
+}  // namespace
+
+std::u32string TextCodePoints(std::string_view text, int charset)
+{
+    if (charset == -1)
+        return Utf8ToCodePoints(text);
+    return Utf8ToCodePoints(CodePageToUtf8(text, charset));
+}
+
+bool LayoutTextLine(FT_Face face, const std::u32string& codes, float spacing, int caret, TextLine& line)
+{
+    line.outline.Free();
+    line.pen = 0;
+    line.caretX = 0;
+    line.characters = static_cast<int>(codes.size());
+    line.complete = true;
+    line.faceYMin = face->bbox.yMin;
+    line.faceYMax = face->bbox.yMax;
+    line.hf = line.faceYMax - line.faceYMin;
+    // A damaged face may carry no box; without a height nothing can be placed.
+    if (line.hf <= 0)
+        return false;
+    line.spacingAdvance = outline_detail::Truncate(static_cast<double>(line.hf) * spacing);
+    // The caret stands in the middle of the spacing before its character.
+    const long caretBack = outline_detail::Truncate(static_cast<double>(line.hf) * spacing * 0.5);
+
+    FT_Set_Transform(face, nullptr, nullptr);
+    const bool kerning = FT_HAS_KERNING(face);
+    LineBuilder builder;
+    FT_UInt previous = 0;
+    long pen = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, codes[i]);
+        // A glyph that cannot be loaded is left out: no advance, no kerning.
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+            continue;
+        if (kerning && i >= 1) {
+            FT_Vector delta{};
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &delta) == 0)
+                pen += delta.x;
+        }
+        if (static_cast<int>(i) == caret && i != 0)
+            line.caretX = pen - caretBack;
+
+        FT_GlyphSlot slot = face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE &&
+            (slot->outline.n_points > kMaxGlyphCount || slot->outline.n_contours > kMaxGlyphCount)) {
+            line.complete = false;
+            break;
+        }
+        if (UsableGlyph(slot)) {
+            // The slot is rewritten by the next load, so it is reversed in place.
+            if (FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_POSTSCRIPT)
+                FT_Outline_Reverse(&slot->outline);
+            if (!builder.Add(slot->outline, pen)) {
+                line.complete = false;
+                break;
+            }
+        }
+        pen += line.spacingAdvance + slot->advance.x;
+        previous = glyph;
+    }
+    if (caret == static_cast<int>(codes.size()))
+        line.caretX = pen - caretBack;
+    line.pen = pen;
+    return builder.Finish(line.outline);
+}
