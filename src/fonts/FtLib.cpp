@@ -380,8 +380,15 @@ bool FtLib::InitFt(const std::string& ep, const FontStatus& status)
     if (!Init())  // reports "FT_Init_FreeType(&library)" itself
         return false;
 
-    // The shape library (data/out7.dat) is loaded here, first, once it exists:
-    // its lifetime is tied to the font library's.
+    // The shape library (data/out7.dat) is loaded here, first: its lifetime is
+    // tied to the font library's. It lives in a higher layer
+    // (library/ShapeLib.cpp), so the step is reached through a weak reference;
+    // a program that does not link the library skips it.
+    {
+        extern void LoadShapeLibrary(const std::string& ep) __attribute__((weak));
+        if (LoadShapeLibrary)
+            LoadShapeLibrary(ep);
+    }
 
     LoadUFonts(ep + "/fonts/", status);
     if (!ReadLib(ep + "/data/stdfs.dat", status))
@@ -408,7 +415,12 @@ void FtLib::FreeFt()
     n_fonts = 0;
     defRegular = defBold = nullptr;
 
-    // The shape library is emptied here once it exists.
+    // The shape library is emptied here.
+    {
+        extern void FreeShapeLibrary() __attribute__((weak));
+        if (FreeShapeLibrary)
+            FreeShapeLibrary();
+    }
 
     Done();
 }

@@ -1,6 +1,7 @@
 // vmdata: the builder of the data files beside the program.
 //
 //   vmdata fonts <list file> <out>     the font library (data/stdfs.dat)
+//   vmdata shapes <list file> <out>    the shape library (data/out7.dat)
 //
 // Each subcommand reads a list in data-src/ and writes one packed data file.
 // Failures print one line on stderr and give exit code 1, which stops the build.
@@ -29,3 +30,4 @@ int Fail(const std::string& text);
 
 // The subcommands; `args` are the arguments after the subcommand's name.
 int RunFonts(const std::vector<std::string>& args);
+int RunShapes(const std::vector<std::string>& args);

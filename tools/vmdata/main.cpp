@@ -16,6 +16,7 @@ struct Command {
 // New data files add a row here.
 constexpr Command kCommands[] = {
     {"fonts", "fonts <list file> <out>   build the font library (stdfs.dat)", RunFonts},
+    {"shapes", "shapes <list file> <out>  build the shape library (out7.dat)", RunShapes},
 };
 
 int Usage()
