@@ -50,6 +50,11 @@ void BM_Blur(benchmark::State& state)
     AlphaMask out;
     if (!out.Init(kSide, kSide))
         std::abort();
+    // Fault the output's pages in untimed: Blur reuses the buffer, so only the
+    // first call of each run would pay for them, and with the few iterations a
+    // run of this size gets that skews the mean.
+    if (src.Blur(static_cast<float>(state.range(0)), out) != 0)
+        std::abort();
     for (auto _ : state) {
         if (src.Blur(static_cast<float>(state.range(0)), out) != 0)
             std::abort();

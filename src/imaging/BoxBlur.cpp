@@ -1,26 +1,33 @@
 // Exact box filter as running sums, both passes fused into one sweep.
 //
-// Each pass is separable: a row's horizontal window sums come from its prefix
-// sums (P[x+2r+1] - P[x], exact in wrapping arithmetic because the true sum
-// fits the type), and the vertical window sum of each column is kept in a row
-// of 32-bit column totals that gains the entering row's sums and loses those of
-// the row leaving the window (kept in a ring of 2r+1 rows). Everything walks
-// whole rows, never columns: with widths that are powers of two a column walk
-// maps every row onto the same cache set.
+// Each pass first moves a row of column totals down the image: the row
+// entering the vertical window is added and the row leaving it subtracted,
+// both read as bytes (the source itself for the first pass, a ring of the last
+// 2r+2 rows of the first pass's result for the second). Along that row a
+// sliding window then sums 2r+1 column totals: the window gains the entering
+// total and loses the leaving one, which is a running (prefix) sum of their
+// differences, computed 8 or 16 lanes at a time. Every step walks whole rows,
+// never columns: with widths that are powers of two a column walk maps every
+// row onto the same cache set.
 //
-// The first pass feeds its finished rows straight into the second, so the
-// intermediate mask never exists in full and the sweep reads the source and
-// writes the result once, as a copy would.
+// Nothing of size (2r+1) x w is kept but bytes (the ring; at most a few MB,
+// read back from the cache), so the cost per pixel does not grow with r: a
+// ring of 16-bit row sums, 2 x 3.3 MB at r = 100, used to go to memory.
+// Column totals are 16-bit while 2r+1 bytes fit (r <= 128), the window sums
+// 32-bit (64-bit past the reciprocal's reach).
 //
-// Sections: reciprocal, row kernels (vectorised, dispatched per function),
-// the pass, the two-pass driver.
+// Sections: reciprocal, portable kernels, AVX2 kernels, AVX-512 kernels, the
+// sweep, the driver.
 #include "imaging/BoxBlur.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+#define VM_HAVE_X86_KERNELS 1
 #endif
 
 // --- reciprocal --------------------------------------------------------------
@@ -44,6 +51,27 @@ bool BoxReciprocal::Make(uint32_t n, uint32_t limit)
     return false;
 }
 
+// trunc(float(v) * scale) never falls as v grows (float(v) is exact below
+// 2^24 and rounding is monotone), so it is exact everywhere when every
+// multiple q*n reaches q and the sum just below it stays under.
+float BoxFloatScale(uint32_t n, uint32_t limit)
+{
+    if (n == 0 || limit >= (1u << 24))
+        return 0;
+    float scale = 1.0f / static_cast<float>(n);
+    for (int step = 0; step < 4; ++step, scale = std::nextafter(scale, 2.0f)) {
+        bool exact = true;
+        for (uint32_t q = 1; exact && (q - 1) * n <= limit; ++q) {
+            const uint32_t below = std::min(q * n - 1, limit);
+            exact = static_cast<uint32_t>(static_cast<float>(below) * scale) == q - 1 &&
+                    (q * n > limit || static_cast<uint32_t>(static_cast<float>(q * n) * scale) == q);
+        }
+        if (exact)
+            return scale;
+    }
+    return 0;
+}
+
 uint32_t BoxSumLimit(int r)
 {
     const uint64_t side = 2 * static_cast<uint64_t>(r) + 1;
@@ -52,89 +80,12 @@ uint32_t BoxSumLimit(int r)
     return limit > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(limit);
 }
 
-// --- row kernels ---------------------------------------------------------------
-
 namespace {
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VM_DISPATCH __attribute__((target_clones("avx2", "default")))
-#else
-#define VM_DISPATCH
-#endif
-
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-typedef uint16_t U16x16 __attribute__((vector_size(32)));
-
-// Prefix sums of 16-bit wrapping type: p[0] = 0, p[k+1] = p[k] + in[k].
-// Within each 8-lane half the scan is three shifted adds (byte shifts inside
-// 128-bit lanes, cheap on every x86 level); the low half's total then carries
-// into the high half and the vector's total into the next vector.
-VM_DISPATCH void PrefixRow16(const uint8_t* in, uint16_t* p, int w)
-{
-    const U16x16 zero = {};
-    U16x16 carry = {};
-    p[0] = 0;
-    int x = 0;
-    for (; x + 16 <= w; x += 16) {
-        U8x16 bytes;
-        std::memcpy(&bytes, in + x, 16);
-        U16x16 v = __builtin_convertvector(bytes, U16x16);
-        v += __builtin_shufflevector(v, zero, 16, 0, 1, 2, 3, 4, 5, 6, 16, 8, 9, 10, 11, 12, 13, 14);
-        v += __builtin_shufflevector(v, zero, 16, 16, 0, 1, 2, 3, 4, 5, 16, 16, 8, 9, 10, 11, 12, 13);
-        v += __builtin_shufflevector(v, zero, 16, 16, 16, 16, 0, 1, 2, 3, 16, 16, 16, 16, 8, 9, 10, 11);
-        v += __builtin_shufflevector(v, zero, 16, 16, 16, 16, 16, 16, 16, 16, 7, 7, 7, 7, 7, 7, 7, 7);
-        v += carry;
-        std::memcpy(p + x + 1, &v, 32);
-        carry = __builtin_shufflevector(v, v, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
-    }
-    uint16_t sum = p[x];
-    for (; x < w; ++x) {
-        sum = static_cast<uint16_t>(sum + in[x]);
-        p[x + 1] = sum;
-    }
-}
-
-template <class H>
-void PrefixRowScalar(const uint8_t* in, H* p, int w)
-{
-    H sum = 0;
-    p[0] = 0;
-    for (int x = 0; x < w; ++x) {
-        sum = static_cast<H>(sum + in[x]);
-        p[x + 1] = sum;
-    }
-}
-
-// One row of the vertical update: h = this row's window sums, the ring slot
-// gives the leaving row's and takes the new ones, the column totals move on.
-// With `out`, the totals are divided into the output row.
-template <class H, class S, class Div>
-[[gnu::always_inline]] inline void UpdateRow(const H* __restrict prefix, int win, H* __restrict slot,
-                                             S* __restrict col, uint8_t* __restrict out, int n,
-                                             const Div& div)
-{
-    if (out) {
-        for (int x = 0; x < n; ++x) {
-            const H entering = static_cast<H>(prefix[x + win] - prefix[x]);
-            const H leaving = slot[x];
-            slot[x] = entering;
-            const S total = static_cast<S>(col[x] + entering - leaving);
-            col[x] = total;
-            out[x] = static_cast<uint8_t>(div(total));
-        }
-    } else {
-        for (int x = 0; x < n; ++x) {
-            const H entering = static_cast<H>(prefix[x + win] - prefix[x]);
-            const H leaving = slot[x];
-            slot[x] = entering;
-            col[x] = static_cast<S>(col[x] + entering - leaving);
-        }
-    }
-}
 
 struct FastDiv {
     uint32_t m;
     int shift;
+    float scale = 0;  // BoxFloatScale, 0 where it has none; the vector kernels use it
     uint32_t operator()(uint32_t v) const
     {
         return static_cast<uint32_t>((static_cast<uint64_t>(v) * m) >> 32) >> shift;
@@ -146,232 +97,306 @@ struct PlainDiv {
     uint64_t operator()(uint64_t v) const { return v / n; }
 };
 
-VM_DISPATCH void UpdateRow16(const uint16_t* prefix, int win, uint16_t* slot, uint32_t* col, uint8_t* out, int n,
-                             FastDiv div)
+// --- portable kernels ------------------------------------------------------------
+
+// The column totals move down one row: col[x] += entering[x] - leaving[x].
+template <class C>
+void MoveColumns(const uint8_t* __restrict entering, const uint8_t* __restrict leaving, C* __restrict col, int n)
 {
-    UpdateRow(prefix, win, slot, col, out, n, div);
+    for (int x = 0; x < n; ++x)
+        col[x] = static_cast<C>(col[x] + entering[x] - leaving[x]);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VM_HAVE_AVX2_KERNELS 1
-
-// The 16-bit kernels by hand for AVX2: the compiler's versions spend most of
-// their time moving lanes around.
-
-// As PrefixRow16, with the carry chain cut to one add per 16 bytes: each
-// vector's own scan and total are independent of the running carry.
-__attribute__((target("avx2"))) void PrefixRow16Avx2(const uint8_t* in, uint16_t* p, int w)
+// The window's start for output column `from`: the rounding half plus the
+// totals of columns from-1-r .. from-1+r (col[-1] reads 0).
+template <class C, class S>
+S WindowStart(const C* col, int from, int r, S half)
 {
-    const __m256i lastOfLane = _mm256_setr_epi8(14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14,
-                                                15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15);
-    __m256i carry = _mm256_setzero_si256();
-    p[0] = 0;
-    int x = 0;
-    for (; x + 16 <= w; x += 16) {
-        __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
-        v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
-        v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
-        v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
-        const __m256i laneTotals = _mm256_shuffle_epi8(v, lastOfLane);
-        v = _mm256_add_epi16(v, _mm256_permute2x128_si256(laneTotals, laneTotals, 0x08));
-        const __m256i total = _mm256_add_epi16(_mm256_permute2x128_si256(laneTotals, laneTotals, 0x00),
-                                               _mm256_permute2x128_si256(laneTotals, laneTotals, 0x11));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x + 1), _mm256_add_epi16(v, carry));
-        carry = _mm256_add_epi16(carry, total);
-    }
-    uint16_t sum = p[x];
-    for (; x < w; ++x) {
-        sum = static_cast<uint16_t>(sum + in[x]);
-        p[x + 1] = sum;
+    S sum = half;
+    for (int x = from - 1 - r; x < from + r; ++x)
+        sum = static_cast<S>(sum + col[x]);
+    return sum;
+}
+
+// Output columns [from, to) of one row: out[x] = div(half + col[x-r..x+r]),
+// the window sliding from `total` (WindowStart(from)). Wrapping arithmetic is
+// exact: every true window sum fits S.
+template <class C, class S, class Div>
+void WindowRow(const C* col, uint8_t* out, int from, int to, int r, S total, const Div& div)
+{
+    for (int x = from; x < to; ++x) {
+        total = static_cast<S>(total + col[x + r] - col[x - r - 1]);
+        out[x] = static_cast<uint8_t>(div(total));
     }
 }
 
-// As UpdateRow for 16-bit sums. Column totals of a 16-column block are kept in
-// the order unpacklo/unpackhi leave them (0-3, 8-11 | 4-7, 12-15); the pack
-// at the end restores the natural order, and every row uses the same blocks.
-// Requires div.shift <= 8, so that the quotients before the last shift fit 16 bits.
-__attribute__((target("avx2"))) void UpdateRow16Avx2(const uint16_t* prefix, int win, uint16_t* slot, uint32_t* col,
-                                                     uint8_t* out, int n, FastDiv div)
+#ifdef VM_HAVE_X86_KERNELS
+
+// --- AVX2 kernels ------------------------------------------------------------------
+
+// MoveColumns for 16-bit totals, 16 columns a step.
+__attribute__((target("avx2"))) void MoveColumns16Avx2(const uint8_t* entering, const uint8_t* leaving, uint16_t* col,
+                                                       int n)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i m = _mm256_set1_epi32(static_cast<int>(div.m));
-    const __m128i shift = _mm_cvtsi32_si128(div.shift);
     int x = 0;
     for (; x + 16 <= n; x += 16) {
-        const __m256i entering =
-            _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + x + win)),
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + x)));
-        const __m256i leaving = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slot + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot + x), entering);
         __m256i* c = reinterpret_cast<__m256i*>(col + x);
-        const __m256i lo = _mm256_sub_epi32(_mm256_add_epi32(_mm256_loadu_si256(c), _mm256_unpacklo_epi16(entering, zero)),
-                                            _mm256_unpacklo_epi16(leaving, zero));
-        const __m256i hi =
-            _mm256_sub_epi32(_mm256_add_epi32(_mm256_loadu_si256(c + 1), _mm256_unpackhi_epi16(entering, zero)),
-                             _mm256_unpackhi_epi16(leaving, zero));
-        _mm256_storeu_si256(c, lo);
-        _mm256_storeu_si256(c + 1, hi);
-        if (out) {
-            // High halves of the 32 x 32-bit products with the reciprocal,
-            // even lanes and odd lanes multiplied apart.
-            const __m256i loHigh = _mm256_blend_epi32(_mm256_srli_epi64(_mm256_mul_epu32(lo, m), 32),
-                                                      _mm256_mul_epu32(_mm256_srli_epi64(lo, 32), m), 0xAA);
-            const __m256i hiHigh = _mm256_blend_epi32(_mm256_srli_epi64(_mm256_mul_epu32(hi, m), 32),
-                                                      _mm256_mul_epu32(_mm256_srli_epi64(hi, 32), m), 0xAA);
-            const __m256i q = _mm256_srl_epi16(_mm256_packus_epi32(loHigh, hiHigh), shift);
-            const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+        const __m256i in = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + x)));
+        const __m256i out = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x)));
+        _mm256_storeu_si256(c, _mm256_sub_epi16(_mm256_add_epi16(_mm256_loadu_si256(c), in), out));
+    }
+    MoveColumns(entering + x, leaving + x, col + x, n - x);
+}
+
+// Eight window sums from 16-bit totals: the differences entering - leaving,
+// their prefix sum (within 128-bit halves, then the low half's total into the
+// high half), plus the running total. `carry` gains the eight differences'
+// total apart from the scan, so the loop-carried chain is one add.
+__attribute__((target("avx2"))) inline __m256i WindowSums8Avx2(const uint16_t* col, int x, int r, __m256i& carry)
+{
+    const __m256i three = _mm256_set1_epi32(3), seven = _mm256_set1_epi32(7);
+    __m256i d = _mm256_sub_epi32(
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + x + r))),
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + x - r - 1))));
+    d = _mm256_add_epi32(d, _mm256_slli_si256(d, 4));
+    d = _mm256_add_epi32(d, _mm256_slli_si256(d, 8));
+    d = _mm256_add_epi32(d, _mm256_blend_epi32(_mm256_setzero_si256(), _mm256_permutevar8x32_epi32(d, three), 0xF0));
+    const __m256i total = _mm256_permutevar8x32_epi32(d, seven);
+    d = _mm256_add_epi32(d, carry);
+    carry = _mm256_add_epi32(carry, total);
+    return d;
+}
+
+// Eight quotients: by the float scale where there is one, else the high
+// halves of the 32 x 32-bit products with the reciprocal (even and odd lanes
+// multiplied apart), shifted.
+__attribute__((target("avx2"))) inline __m256i Divide8Avx2(__m256i v, __m256 scale, bool useFloat, __m256i m,
+                                                          __m128i shift)
+{
+    if (useFloat)
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), scale));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(v, m), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(v, 32), m);
+    return _mm256_srl_epi32(_mm256_blend_epi32(even, odd, 0xAA), shift);
+}
+
+// WindowRow for 16-bit totals, 16 columns a step; the ragged end is scalar.
+__attribute__((target("avx2"))) void WindowRow16Avx2(const uint16_t* col, uint8_t* out, int from, int to, int r,
+                                                     uint32_t total, FastDiv div)
+{
+    const __m256i m = _mm256_set1_epi32(static_cast<int>(div.m));
+    const __m128i shift = _mm_cvtsi32_si128(div.shift);
+    const __m256 scale = _mm256_set1_ps(div.scale);
+    const bool useFloat = div.scale != 0;
+    // packus leaves the bytes of 4-column groups as 0-3, 8-11, 4-7, 12-15.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
+    __m256i carry = _mm256_set1_epi32(static_cast<int>(total));
+    int x = from;
+    for (; x + 16 <= to; x += 16) {
+        const __m256i q0 = Divide8Avx2(WindowSums8Avx2(col, x, r, carry), scale, useFloat, m, shift);
+        const __m256i q1 = Divide8Avx2(WindowSums8Avx2(col, x + 8, r, carry), scale, useFloat, m, shift);
+        const __m256i words = _mm256_packus_epi32(q0, q1);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    WindowRow(col, out, x, to, r, static_cast<uint32_t>(_mm256_cvtsi256_si32(carry)), div);
+}
+
+// --- AVX-512 kernels ---------------------------------------------------------------
+
+// GCC 12 flags the headers' own "undefined" register idiom once inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// MoveColumns for 16-bit totals, 32 columns a step.
+__attribute__((target("avx512f,avx512bw"))) void MoveColumns16Avx512(const uint8_t* entering, const uint8_t* leaving,
+                                                                     uint16_t* col, int n)
+{
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m512i in = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entering + x)));
+        const __m512i out = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(leaving + x)));
+        _mm512_storeu_si512(col + x, _mm512_sub_epi16(_mm512_add_epi16(_mm512_loadu_si512(col + x), in), out));
+    }
+    MoveColumns(entering + x, leaving + x, col + x, n - x);
+}
+
+// WindowRow for 16-bit totals, 16 columns a step: the differences' prefix sum
+// in four whole-register shifted adds, the running total carried apart from
+// the scan and the division as in the AVX2 kernels, and a masked store
+// for the ragged end. Reads up to 15 totals past col[to - 1 + r]: the caller
+// pads the row.
+__attribute__((target("avx512f,avx512bw"))) void WindowRow16Avx512(const uint16_t* col, uint8_t* out, int from, int to,
+                                                                   int r, uint32_t total, FastDiv div)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i m = _mm512_set1_epi32(static_cast<int>(div.m));
+    const __m128i shift = _mm_cvtsi32_si128(div.shift);
+    const __m512i last = _mm512_set1_epi32(15);
+    const __m512i highHalves = _mm512_setr_epi32(1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
+    const __m512 scale = _mm512_set1_ps(div.scale);
+    const bool useFloat = div.scale != 0;
+    __m512i carry = _mm512_set1_epi32(static_cast<int>(total));
+    for (int x = from; x < to; x += 16) {
+        __m512i d = _mm512_sub_epi32(
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x + r))),
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + x - r - 1))));
+        d = _mm512_add_epi32(d, _mm512_alignr_epi32(d, zero, 15));
+        d = _mm512_add_epi32(d, _mm512_alignr_epi32(d, zero, 14));
+        d = _mm512_add_epi32(d, _mm512_alignr_epi32(d, zero, 12));
+        d = _mm512_add_epi32(d, _mm512_alignr_epi32(d, zero, 8));
+        const __m512i sums = _mm512_add_epi32(d, carry);
+        carry = _mm512_add_epi32(carry, _mm512_permutexvar_epi32(last, d));
+        __m512i q;
+        if (useFloat) {
+            q = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(sums), scale));
+        } else {
+            const __m512i even = _mm512_mul_epu32(sums, m);
+            const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(sums, 32), m);
+            q = _mm512_srl_epi32(_mm512_permutex2var_epi32(even, highHalves, odd), shift);
         }
+        const int left = to - x;
+        const __mmask16 keep = left >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << left) - 1);
+        _mm512_mask_cvtepi32_storeu_epi8(out + x, keep, q);
     }
-    UpdateRow(prefix + x, win, slot + x, col + x, out ? out + x : nullptr, n - x, div);
-}
-#endif
-
-VM_DISPATCH void UpdateRow32(const uint32_t* prefix, int win, uint32_t* slot, uint32_t* col, uint8_t* out, int n,
-                             FastDiv div)
-{
-    UpdateRow(prefix, win, slot, col, out, n, div);
 }
 
-void UpdateRow64(const uint64_t* prefix, int win, uint64_t* slot, uint64_t* col, uint8_t* out, int n, PlainDiv div)
-{
-    UpdateRow(prefix, win, slot, col, out, n, div);
-}
+#pragma GCC diagnostic pop
 
-#ifdef VM_HAVE_AVX2_KERNELS
-// Static initialisers run before the compiler's own CPU probe: start it here.
-bool HasAvx2()
+bool CpuHas(BoxKernels kernels)
 {
+    // Static initialisers may run before the compiler's own CPU probe.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    switch (kernels) {
+    case BoxKernels::Portable:
+        return true;
+    case BoxKernels::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case BoxKernels::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }
+    return false;
 }
-const bool g_avx2 = HasAvx2();
+
 #else
-const bool g_avx2 = false;
+bool CpuHas(BoxKernels kernels) { return kernels == BoxKernels::Portable; }
 #endif
 
-void PrefixRow(const uint8_t* in, uint16_t* p, int w)
-{
-#ifdef VM_HAVE_AVX2_KERNELS
-    if (g_avx2)
-        return PrefixRow16Avx2(in, p, w);
-#endif
-    PrefixRow16(in, p, w);
-}
-void PrefixRow(const uint8_t* in, uint32_t* p, int w) { PrefixRowScalar(in, p, w); }
-void PrefixRow(const uint8_t* in, uint64_t* p, int w) { PrefixRowScalar(in, p, w); }
+const BoxKernels g_best = CpuHas(BoxKernels::Avx512) ? BoxKernels::Avx512
+                          : CpuHas(BoxKernels::Avx2) ? BoxKernels::Avx2
+                                                     : BoxKernels::Portable;
 
-void Update(const uint16_t* p, int win, uint16_t* slot, uint32_t* col, uint8_t* out, int n, const FastDiv& d)
-{
-#ifdef VM_HAVE_AVX2_KERNELS
-    if (g_avx2 && d.shift <= 8)
-        return UpdateRow16Avx2(p, win, slot, col, out, n, d);
-#endif
-    UpdateRow16(p, win, slot, col, out, n, d);
-}
-void Update(const uint32_t* p, int win, uint32_t* slot, uint32_t* col, uint8_t* out, int n, const FastDiv& d)
-{
-    UpdateRow32(p, win, slot, col, out, n, d);
-}
-void Update(const uint64_t* p, int win, uint64_t* slot, uint64_t* col, uint8_t* out, int n, const PlainDiv& d)
-{
-    UpdateRow64(p, win, slot, col, out, n, d);
-}
-
-// --- the pass ------------------------------------------------------------------
-
-// One box pass over full-width rows pushed top to bottom. After the first 2r+1
-// rows each push yields the region part (columns r .. w-r-1) of output row
-// pushed-1-r. H holds a row's window sums (at most 255*(2r+1)), S the
-// column totals plus the rounding half.
-template <class H, class S, class Div>
-class BoxPass {
-public:
-    BoxPass(int w, int r, S half, Div div)
-        : win_(2 * r + 1), inner_(w - 2 * r), w_(w), div_(div),
-          prefix_(static_cast<size_t>(w) + 1), ring_(static_cast<size_t>(win_) * inner_),
-          col_(static_cast<size_t>(inner_), half)
-    {
-    }
-
-    // `row` null stands for a row of zeros.
-    bool Push(const uint8_t* row, uint8_t* out)
-    {
-        H* slot = ring_.data() + static_cast<size_t>(next_) * inner_;
-        if (row)
-            PrefixRow(row, prefix_.data(), w_);
-        else
-            std::memset(prefix_.data(), 0, prefix_.size() * sizeof(H));
-        ++pushed_;
-        const bool ready = pushed_ >= win_;
-        Update(prefix_.data(), win_, slot, col_.data(), ready ? out : nullptr, inner_, div_);
-        next_ = next_ + 1 == win_ ? 0 : next_ + 1;
-        return ready;
-    }
-
-private:
-    int win_;
-    int inner_;
-    int w_;
-    Div div_;
-    int pushed_ = 0;
-    int next_ = 0;
-    std::vector<H> prefix_;
-    std::vector<H> ring_;
-    std::vector<S> col_;
+// The kernels one sweep uses: portable templates, or for 16-bit totals the
+// vector ones.
+template <class C, class S, class Div>
+struct Kernels {
+    void (*move)(const uint8_t*, const uint8_t*, C*, int) = MoveColumns<C>;
+    void (*window)(const C*, uint8_t*, int, int, int, S, Div) = [](const C* col, uint8_t* out, int from, int to,
+                                                                   int r, S total, Div div) {
+        WindowRow(col, out, from, to, r, total, div);
+    };
 };
 
-template <class H, class S, class Div>
-void TwoPasses(const uint8_t* src, uint8_t* dst, int w, int h, int r, S half, Div div)
+template <class C, class S, class Div>
+Kernels<C, S, Div> Choose(BoxKernels)
 {
-    const size_t stride = static_cast<size_t>(w);
-    BoxPass<H, S, Div> first(w, r, half, div);
-    BoxPass<H, S, Div> second(w, r, half, div);
-    // The first pass's current row with its zero border, as the second reads it.
-    std::vector<uint8_t> middle(stride, 0);
-    int outY = r;
+    return {};
+}
 
-    auto feedSecond = [&](const uint8_t* row) {
-        uint8_t* out = dst + outY * stride;
-        if (second.Push(row, out + r)) {
-            std::memset(out, 0, r);
-            std::memset(out + w - r, 0, r);
-            ++outY;
-        }
+template <>
+Kernels<uint16_t, uint32_t, FastDiv> Choose(BoxKernels kernels)
+{
+    Kernels<uint16_t, uint32_t, FastDiv> k;
+#ifdef VM_HAVE_X86_KERNELS
+    if (kernels == BoxKernels::Avx2) {
+        k.move = MoveColumns16Avx2;
+        k.window = WindowRow16Avx2;
+    } else if (kernels == BoxKernels::Avx512) {
+        k.move = MoveColumns16Avx512;
+        k.window = WindowRow16Avx512;
+    }
+#endif
+    return k;
+}
+
+// --- the sweep ---------------------------------------------------------------------
+
+// Both passes in one walk down the image. Pass one keeps column totals of the
+// source rows y-2r .. y and yields its result row y-r into a ring; pass two
+// keeps totals of the ring's rows and yields output rows r behind. Rows of
+// the first pass's result outside [r, h-r) are zero and are never added.
+template <class C, class S, class Div>
+void TwoPasses(const uint8_t* src, uint8_t* dst, int w, int h, int r, S half, Div div, BoxKernels use)
+{
+    const Kernels<C, S, Div> k = Choose<C, S, Div>(use);
+    const size_t stride = static_cast<size_t>(w);
+    const int slots = 2 * r + 2;
+    // Column rows with a zero in front (col[-1]) and a zero pad behind for
+    // vector reads past the end.
+    const size_t colSize = stride + 1 + 32;
+    std::vector<C> firstTotals(colSize, 0), secondTotals(colSize, 0);
+    C* const first = firstTotals.data() + 1;
+    C* const second = secondTotals.data() + 1;
+    std::vector<uint8_t> ring(static_cast<size_t>(slots) * stride, 0);  // borders stay 0
+    const std::vector<uint8_t> zeros(stride, 0);
+    auto middle = [&](int y) { return ring.data() + static_cast<size_t>(y % slots) * stride; };
+
+    // Output row y from the second totals, with its zero border.
+    auto emit = [&](int y) {
+        uint8_t* out = dst + static_cast<size_t>(y) * stride;
+        std::memset(out, 0, r);
+        std::memset(out + w - r, 0, r);
+        k.window(second, out, r, w - r, r, WindowStart(second, r, r, half), div);
     };
 
-    std::memset(dst, 0, r * stride);
-    for (int i = 0; i < r; ++i)
-        feedSecond(nullptr);
+    std::memset(dst, 0, static_cast<size_t>(r) * stride);
     for (int y = 0; y < h; ++y) {
-        if (first.Push(src + y * stride, middle.data() + r))
-            feedSecond(middle.data());
+        const uint8_t* leaving = y >= 2 * r + 1 ? src + static_cast<size_t>(y - 2 * r - 1) * stride : zeros.data();
+        k.move(src + static_cast<size_t>(y) * stride, leaving, first, w);
+        if (y < 2 * r)
+            continue;
+        const int m = y - r;  // first pass's row, now complete
+        uint8_t* row = middle(m);
+        k.window(first, row, r, w - r, r, WindowStart(first, r, r, half), div);
+        // Its border columns are zero, so the second totals there stay zero.
+        const uint8_t* left = m - 2 * r - 1 >= r ? middle(m - 2 * r - 1) : zeros.data();
+        k.move(row + r, left + r, second + r, w - 2 * r);
+        if (m >= 2 * r)
+            emit(m - r);
     }
-    for (int i = 0; i < r; ++i)
-        feedSecond(nullptr);
-    std::memset(dst + (h - r) * stride, 0, r * stride);
+    // The last r output rows: only rows leave the window.
+    for (int y = h - 2 * r > r ? h - 2 * r : r; y < h - r; ++y) {
+        const uint8_t* left = y - r - 1 >= r ? middle(y - r - 1) : zeros.data();
+        k.move(zeros.data() + r, left + r, second + r, w - 2 * r);
+        emit(y);
+    }
+    std::memset(dst + static_cast<size_t>(h - r) * stride, 0, static_cast<size_t>(r) * stride);
 }
 
 }  // namespace
 
-// --- the two-pass driver -------------------------------------------------------
+// --- the driver --------------------------------------------------------------------
 
-void BoxBlurTwice(const uint8_t* src, uint8_t* dst, int w, int h, int r)
+bool BoxKernelsRunHere(BoxKernels kernels) { return CpuHas(kernels); }
+
+void BoxBlurTwice(const uint8_t* src, uint8_t* dst, int w, int h, int r) { BoxBlurTwice(src, dst, w, h, r, g_best); }
+
+void BoxBlurTwice(const uint8_t* src, uint8_t* dst, int w, int h, int r, BoxKernels kernels)
 {
     const uint32_t limit = BoxSumLimit(r);
     const uint64_t side = 2 * static_cast<uint64_t>(r) + 1;
     const uint64_t n = side * side;
     BoxReciprocal rec;
-    // A row's window sum fits 16 bits up to r = 128 (255 * 257 = 65535).
     if (limit != 0 && rec.Make(static_cast<uint32_t>(n), limit)) {
-        const FastDiv div{rec.m, rec.shift};
+        const FastDiv div{rec.m, rec.shift, BoxFloatScale(static_cast<uint32_t>(n), limit)};
         const uint32_t half = static_cast<uint32_t>((n - 1) / 2);
+        // A column total of 2r+1 bytes fits 16 bits up to r = 128 (255 * 257 = 65535).
         if (r <= 128)
-            TwoPasses<uint16_t, uint32_t>(src, dst, w, h, r, half, div);
+            TwoPasses<uint16_t, uint32_t>(src, dst, w, h, r, half, div, kernels);
         else
-            TwoPasses<uint32_t, uint32_t>(src, dst, w, h, r, half, div);
+            TwoPasses<uint32_t, uint32_t>(src, dst, w, h, r, half, div, kernels);
     } else {
         // Radii beyond about 2048: the sums need 64 bits; rare enough to divide.
-        TwoPasses<uint64_t, uint64_t>(src, dst, w, h, r, (n - 1) / 2, PlainDiv{n});
+        TwoPasses<uint64_t, uint64_t>(src, dst, w, h, r, (n - 1) / 2, PlainDiv{n}, kernels);
     }
 }

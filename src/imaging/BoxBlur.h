@@ -25,6 +25,12 @@ struct BoxReciprocal {
     }
 };
 
+// A single-precision 1/n with trunc(float(v) * scale) == v / n for every
+// v <= limit, or 0 when none of the few candidates tried is exact or limit
+// reaches 2^24 (where float(v) stops being exact). One multiply where the
+// reciprocal above needs two; most radii up to 127 have one.
+[[nodiscard]] float BoxFloatScale(uint32_t n, uint32_t limit);
+
 // The largest sum a box filter of radius r feeds its divider (the rounding
 // half included), or 0 when it does not fit 32 bits.
 uint32_t BoxSumLimit(int r);
@@ -34,3 +40,12 @@ uint32_t BoxSumLimit(int r);
 // zero border. Writes every byte of `dst` (the border of width r is 0).
 // Requires w > 2r and h > 2r; `dst` must not overlap `src`.
 void BoxBlurTwice(const uint8_t* src, uint8_t* dst, int w, int h, int r);
+
+// The instruction sets the filter has kernels for. BoxBlurTwice takes the best
+// one the processor runs; tests run each of them against the same reference.
+enum class BoxKernels { Portable, Avx2, Avx512 };
+
+[[nodiscard]] bool BoxKernelsRunHere(BoxKernels kernels);
+
+// As above with the given kernels, which must run here.
+void BoxBlurTwice(const uint8_t* src, uint8_t* dst, int w, int h, int r, BoxKernels kernels);

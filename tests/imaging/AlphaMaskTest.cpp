@@ -113,6 +113,27 @@ TEST(BoxReciprocal, IsExactAtEveryQuotientStepOfTheLargeRadii)
     EXPECT_EQ(BoxSumLimit(2050), 0u);  // the sums of larger radii need 64 bits
 }
 
+TEST(BoxReciprocal, FloatScaleDividesEverySumWhereItExists)
+{
+    // Exhaustive over a spread of radii; r = 1 and r = 100 must have a scale,
+    // the blur's speed at those radii rests on it.
+    for (int r : {1, 2, 3, 10, 50, 81, 100, 113, 127, 128}) {
+        const uint32_t n = (2 * r + 1) * (2 * r + 1);
+        const uint32_t limit = BoxSumLimit(r);
+        const float scale = BoxFloatScale(n, limit);
+        if (r == 1 || r == 100) {
+            EXPECT_NE(scale, 0.0f) << "r=" << r;
+        }
+        if (scale == 0.0f)
+            continue;
+        uint32_t bad = 0;
+        for (uint32_t v = 0; v <= limit; ++v)
+            bad += static_cast<uint32_t>(static_cast<float>(v) * scale) != v / n;
+        EXPECT_EQ(bad, 0u) << "r=" << r;
+    }
+    EXPECT_EQ(BoxFloatScale(257u * 257u, BoxSumLimit(128)), 0.0f);  // sums reach 2^24
+}
+
 // --- blur ----------------------------------------------------------------------
 
 TEST(AlphaMaskBlur, MatchesTheNaiveTwoPassFilter)
@@ -146,6 +167,27 @@ TEST(AlphaMaskBlur, WideRowsAndRadiiPastSixteenBitSums)
         AlphaMask out;
         ASSERT_EQ(m.Blur(static_cast<float>(c.r), out), 0);
         EXPECT_EQ(Bytes(out), ReferenceBlur(m, c.r)) << c.w << "x" << c.h << " r=" << c.r;
+    }
+}
+
+TEST(AlphaMaskBlur, EveryKernelSetMatchesTheReference)
+{
+    // The vector kernels run only where the processor has them; each must give
+    // the reference's bytes, ragged row ends and 32-bit column totals included.
+    std::mt19937 rng(11);
+    const struct {
+        int w, h, r;
+    } cases[] = {{3, 3, 1}, {37, 5, 1}, {70, 41, 3}, {131, 29, 9}, {129, 12, 4}, {90, 270, 130}};
+    for (BoxKernels kernels : {BoxKernels::Portable, BoxKernels::Avx2, BoxKernels::Avx512}) {
+        if (!BoxKernelsRunHere(kernels))
+            continue;
+        for (const auto& c : cases) {
+            const AlphaMask m = RandomMask(c.w, c.h, rng);
+            std::vector<uint8_t> out(static_cast<size_t>(c.w) * c.h, 7);
+            BoxBlurTwice(m.buf, out.data(), c.w, c.h, c.r, kernels);
+            EXPECT_EQ(out, ReferenceBlur(m, c.r))
+                << "kernels " << static_cast<int>(kernels) << " " << c.w << "x" << c.h << " r=" << c.r;
+        }
     }
 }
 
