@@ -4,10 +4,10 @@
 // Every product of two 8-bit values is rounded to nearest (x*y/255 exactly,
 // the t + (t >> 8) trick) and sums saturate at 255, which is what pixman's
 // 8-bit operators compute; tests hold this code to that model bit for bit.
-// The kernels work on two channels per 32-bit lane (red/blue and
-// alpha/green) so that GCC's vector extensions turn eight pixels into one
-// AVX2 register; blocks of eight whose source is all transparent or all
-// opaque take a shortcut, which is most of a logo.
+// The kernels hold eight pixels in one 256-bit GCC vector (one AVX2
+// register) and multiply on 16-bit lanes (red/blue and alpha/green pairs).
+// Blocks of eight whose pixels are all transparent or all opaque take a
+// shortcut, which is most of a logo.
 #include <cstring>
 
 #include "base/Check.h"
@@ -24,46 +24,64 @@
 namespace {
 
 typedef uint32_t V8 __attribute__((vector_size(32)));
+typedef uint16_t V16 __attribute__((vector_size(32)));
+typedef uint8_t B32 __attribute__((vector_size(32)));
 
 constexpr uint32_t kLaneMask = 0x00FF00FFu;
 
-// x * a / 255 rounded to nearest on all four channels; a is 0..255 per lane.
-template <class T>
-[[gnu::always_inline]] inline T Mul(const T& x, const T& a)
+// x * a / 255 rounded to nearest on all four channels; a is 0..255 (one
+// pixel at a time, for the ends of rows).
+[[gnu::always_inline]] inline uint32_t Mul(uint32_t x, uint32_t a)
 {
-    T rb = (x & kLaneMask) * a + 0x00800080u;
+    uint32_t rb = (x & kLaneMask) * a + 0x00800080u;
     rb = ((rb + ((rb >> 8) & kLaneMask)) >> 8) & kLaneMask;
-    T ag = ((x >> 8) & kLaneMask) * a + 0x00800080u;
+    uint32_t ag = ((x >> 8) & kLaneMask) * a + 0x00800080u;
     ag = (ag + ((ag >> 8) & kLaneMask)) & ~kLaneMask;
     return rb | ag;
 }
 
 // Channel-wise x + y saturated at 255.
-template <class T>
-[[gnu::always_inline]] inline T AddSat(const T& x, const T& y)
+[[gnu::always_inline]] inline uint32_t AddSat(uint32_t x, uint32_t y)
 {
-    T rb = (x & kLaneMask) + (y & kLaneMask);
+    uint32_t rb = (x & kLaneMask) + (y & kLaneMask);
     rb = (rb | (0x01000100u - ((rb >> 8) & kLaneMask))) & kLaneMask;
-    T ag = ((x >> 8) & kLaneMask) + ((y >> 8) & kLaneMask);
+    uint32_t ag = ((x >> 8) & kLaneMask) + ((y >> 8) & kLaneMask);
     ag = (ag | (0x01000100u - ((ag >> 8) & kLaneMask))) & kLaneMask;
     return rb | (ag << 8);
 }
 
-typedef uint8_t B32 __attribute__((vector_size(32)));
-
-// The same on eight pixels: x + min(y, 255 - x) per byte is one unsigned
-// minimum and one add, the cheapest saturating add without intrinsics.
-[[gnu::always_inline]] inline V8 AddSat(const V8& x, const V8& y)
+// Each pixel's alpha in both 16-bit halves of its lane: the factor Mul wants.
+[[gnu::always_inline]] inline V16 AlphaPair(const V8& x)
 {
-    const B32 a = reinterpret_cast<const B32&>(x);
-    const B32 b = reinterpret_cast<const B32&>(y);
-    const B32 room = ~a;
-    const B32 sum = a + (b < room ? b : room);
-    return reinterpret_cast<const V8&>(sum);
+    const V8 a = x >> 24;
+    return (V16)(a | (a << 16));
 }
 
-template <int Mode, class T>
-[[gnu::always_inline]] inline T Combine(const T& d, const T& s)
+// The same product on eight pixels, on 16-bit lanes: x*a + 128 is at most
+// 65153 and adding its high byte stays below 65536, so nothing overflows,
+// and a 16-bit multiply is several times cheaper than a 32-bit one.
+[[gnu::always_inline]] inline V8 Mul(const V8& x, const V16& a)
+{
+    V16 rb = ((V16)(x & kLaneMask)) * a + 0x80;
+    rb = (rb + (rb >> 8)) >> 8;
+    V16 ag = ((V16)x >> 8) * a + 0x80;
+    ag = (ag + (ag >> 8)) & 0xFF00;
+    return (V8)rb | (V8)ag;
+}
+
+// x + min(y, 255 - x) per byte: one unsigned minimum and one add, the
+// cheapest saturating add without intrinsics.
+[[gnu::always_inline]] inline V8 AddSat(const V8& x, const V8& y)
+{
+    const B32 a = (B32)x;
+    const B32 b = (B32)y;
+    const B32 room = ~a;
+    const B32 sum = a + (b < room ? b : room);
+    return (V8)sum;
+}
+
+template <int Mode>
+[[gnu::always_inline]] inline uint32_t Combine(uint32_t d, uint32_t s)
 {
     if constexpr (Mode == BLEND_OVER)
         return AddSat(s, Mul(d, 255u - (s >> 24)));
@@ -79,35 +97,79 @@ template <int Mode, class T>
         return AddSat(d, Mul(s, 255u - (d >> 24)));
 }
 
+template <int Mode>
+[[gnu::always_inline]] inline V8 Combine(const V8& d, const V8& s)
+{
+    if constexpr (Mode == BLEND_OVER)
+        return AddSat(s, Mul(d, 255 - AlphaPair(s)));
+    else if constexpr (Mode == BLEND_KNOCKOUT)
+        return Mul(d, 255 - AlphaPair(s));
+    else if constexpr (Mode == BLEND_CLIP)
+        return Mul(d, AlphaPair(s));
+    else if constexpr (Mode == BLEND_INTERSECTION)
+        return AddSat(Mul(s, AlphaPair(d)), Mul(d, 255 - AlphaPair(s)));
+    else if constexpr (Mode == BLEND_ADD)
+        return AddSat(d, s);
+    else
+        return AddSat(d, Mul(s, 255 - AlphaPair(d)));
+}
+
 constexpr int kReverseOver = -1;
 
-// What a block of eight source pixels lets us skip.
+// The four tests a block needs, from the OR and the AND of its four 64-bit
+// words: scalar loads are cheaper here than reducing a vector register.
+struct BlockBits {
+    uint64_t any, all;
+    explicit BlockBits(const uint32_t* p)
+    {
+        uint64_t q[4];
+        std::memcpy(q, p, sizeof q);
+        any = (q[0] | q[1]) | (q[2] | q[3]);
+        all = (q[0] & q[1]) & (q[2] & q[3]);
+    }
+    static constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+    bool Zero() const { return any == 0; }
+    bool AlphasZero() const { return (any & kAlphas) == 0; }
+    bool AlphasOpaque() const { return (all & kAlphas) == kAlphas; }
+};
+
+// What a block of eight pixels lets us skip. Each shortcut is an identity
+// of the exact arithmetic (x*0/255 = 0, x*255/255 = x, x + 0 = x), so it
+// holds for any bytes, premultiplied or not; a logo is mostly blocks of
+// transparent and opaque pixels on either side.
 enum class Shortcut { None, Keep, Clear, CopySource };
 
 template <int Mode>
-[[gnu::always_inline]] inline Shortcut BlockShortcut(const uint32_t* d, const uint32_t* s)
+[[gnu::always_inline]] inline Shortcut BlockShortcut(const uint32_t* dp, const uint32_t* sp)
 {
-    uint64_t q[4];
-    std::memcpy(q, s, sizeof q);
-    const uint64_t any = q[0] | q[1] | q[2] | q[3];
-    const uint64_t all = q[0] & q[1] & q[2] & q[3];
-    constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
-    const bool zero = any == 0;
-    const bool opaque = (all & kAlphas) == kAlphas;
-    if constexpr (Mode == BLEND_OVER)
-        return zero ? Shortcut::Keep : opaque ? Shortcut::CopySource : Shortcut::None;
-    else if constexpr (Mode == BLEND_KNOCKOUT)
-        return zero ? Shortcut::Keep : opaque ? Shortcut::Clear : Shortcut::None;
-    else if constexpr (Mode == BLEND_CLIP)
-        return opaque ? Shortcut::Keep : zero ? Shortcut::Clear : Shortcut::None;
-    else if constexpr (Mode == BLEND_INTERSECTION)
-        return zero ? Shortcut::Keep : Shortcut::None;
-    else {
-        if (zero)
+    const BlockBits s(sp), d(dp);
+    if constexpr (Mode == BLEND_OVER) {
+        if (s.Zero())
             return Shortcut::Keep;
-        uint64_t p[4];
-        std::memcpy(p, d, sizeof p);
-        return ((p[0] & p[1] & p[2] & p[3] & kAlphas) == kAlphas) ? Shortcut::Keep : Shortcut::None;
+        return (s.AlphasOpaque()) ? Shortcut::CopySource : Shortcut::None;
+    } else if constexpr (Mode == BLEND_KNOCKOUT) {
+        if (s.AlphasZero())
+            return Shortcut::Keep;
+        return s.AlphasOpaque() ? Shortcut::Clear : Shortcut::None;
+    } else if constexpr (Mode == BLEND_CLIP) {
+        if (s.AlphasOpaque() || d.Zero())
+            return Shortcut::Keep;
+        return s.AlphasZero() ? Shortcut::Clear : Shortcut::None;
+    } else if constexpr (Mode == BLEND_INTERSECTION) {
+        // Source atop: nothing lands where this image is empty.
+        if (s.Zero())
+            return Shortcut::Keep;
+        if (s.AlphasOpaque()) {
+            if (d.AlphasOpaque())
+                return Shortcut::CopySource;
+            if (d.AlphasZero())
+                return Shortcut::Clear;
+        }
+        return Shortcut::None;
+    } else {
+        if (s.Zero() || d.AlphasOpaque())
+            return Shortcut::Keep;
+        return d.Zero() ? Shortcut::CopySource : Shortcut::None;
     }
 }
 
@@ -115,6 +177,7 @@ template <int Mode>
 [[gnu::always_inline]] inline void CompositeRows(uint32_t* d, size_t dstride, const uint32_t* s, size_t sstride,
                                                  int width, int height)
 {
+    const V8 zero = {};
     for (int y = 0; y < height; ++y, d += dstride, s += sstride) {
         int x = 0;
         if constexpr (Mode == BLEND_ADD) {
@@ -132,7 +195,7 @@ template <int Mode>
             case Shortcut::Keep:
                 continue;
             case Shortcut::Clear:
-                std::memset(d + x, 0, 32);
+                std::memcpy(d + x, &zero, 32);
                 continue;
             case Shortcut::CopySource:
                 std::memcpy(d + x, s + x, 32);

@@ -53,6 +53,23 @@ void FillRandom(SImage& img, std::mt19937& rng)
     }
 }
 
+// Whole eight-pixel blocks of one kind (transparent, opaque, transparent
+// alpha with colour left over, or random), so that every pairing of source
+// and destination block shortcuts meets the exact model.
+void FillBlocks(SImage& img, std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 3);
+    int blockKind = 0;
+    for (int i = 0; i < img.w * img.h; ++i) {
+        if (i % 8 == 0)
+            blockKind = kind(rng);
+        const uint32_t a = blockKind == 0 || blockKind == 2 ? 0 : blockKind == 1 ? 255 : byte(rng);
+        const uint32_t c = blockKind == 2 ? static_cast<uint32_t>(byte(rng)) * 0x010101u
+                                          : a == 0 ? 0 : static_cast<uint32_t>(byte(rng) % (a + 1)) * 0x010101u;
+        img.buf[i] = (a << 24) | c;
+    }
+}
+
 class OverlayModes : public ::testing::TestWithParam<int> {};
 
 TEST_P(OverlayModes, MatchesTheRoundedModelAtEveryPixel)
@@ -102,6 +119,23 @@ TEST_P(OverlayModes, AgreesWithPixman)
     pixman_image_unref(s);
     pixman_image_unref(d);
     EXPECT_EQ(std::memcmp(ours.buf, dst.buf, dst.ByteSize()), 0);
+}
+
+TEST_P(OverlayModes, BlockShortcutsMatchTheModel)
+{
+    const int mode = GetParam();
+    std::mt19937 rng(555 + mode);
+    SImage dst, src, before;
+    ASSERT_TRUE(dst.Create(64, 64));
+    ASSERT_TRUE(src.Create(64, 64));
+    FillBlocks(dst, rng);
+    FillBlocks(src, rng);
+    ASSERT_TRUE(dst.Copy(&before));
+    ASSERT_EQ(dst.Overlay(src, {0, 0}, mode), 1);
+    for (int i = 0; i < dst.w * dst.h; ++i)
+        ASSERT_EQ(dst.buf[i], ModelPixel(before.buf[i], src.buf[i], mode))
+            << std::hex << "mode " << mode << " at " << std::dec << i << std::hex << " dst " << before.buf[i]
+            << " src " << src.buf[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, OverlayModes, ::testing::Values(0, 1, 2, 3, 4, 5, -1),
