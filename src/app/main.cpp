@@ -1,15 +1,46 @@
 // velmora: the editor, and headless export from the command line.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/HeadlessExport.h"
+
+namespace {
+
+bool HasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("velmora 0.1.0\n");
-            return 0;
-        }
+    CommandLine cmd;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, cmd, error)) {
+        std::fprintf(stderr, "velmora: %s (see velmora --help)\n", error.c_str());
+        return 2;
     }
-    std::printf("velmora 0.1.0: the editor window is not built yet.\n");
-    return 0;
+    if (cmd.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (cmd.version) {
+        std::printf("velmora 0.1.0\n");
+        return 0;
+    }
+    if (!cmd.output.empty())
+        return RunHeadlessExport(cmd);
+
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "velmora: no display to open the editor window on (to export without one: "
+                             "velmora PROJECT -o OUT)\n");
+        return 1;
+    }
+    std::fprintf(stderr, "velmora: the editor window is not available in this build yet\n");
+    return 1;
 }

@@ -1,0 +1,95 @@
+// RasterExport: the scene to PNG, JPEG or WebP at a chosen scale.
+//
+// PNG and JPEG are rendered in horizontal strips of about ten million pixels
+// and streamed row by row, so memory stays bounded by the strip whatever the
+// export size; WebP (at most 10000 pixels a side) is rendered as one image.
+// While one strip is encoded on a helper thread the next one is rendered on
+// the calling thread; the helper touches only the finished strip and the
+// writer, never the scene or the checked-step stack.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Types.h"
+
+class NdScene;
+class SImage;
+
+inline constexpr const char* kTooLargeText =
+    "Canvas resolution is too large for raster image. Please save as a vector file (SVG,EPS,PDF)";
+inline constexpr const char* kBadExtensionText = "File extension is not valid: ";
+inline constexpr const char* kCannotOpenText = "File couldn't be opened for writing: ";
+inline constexpr const char* kCannotSaveText = "File could not be saved: ";
+inline constexpr const char* kEmptyExportText = "Nothing to export: the picture is empty";
+
+inline constexpr int kMaxRasterSide = 60000;  // PNG and JPEG
+inline constexpr int kMaxWebpSide = 10000;    // WebP is encoded from one whole image
+inline constexpr int64_t kStripPixels = 10000000;
+
+// a * b / c rounded to the nearest integer (halves away from zero), with a
+// 64-bit product; -1 when c is 0 or the result does not fit 32 bits.
+int MulDiv(int a, int b, int c);
+
+// The output kind (ExportKind) of a path, by its ending compared without
+// regard to case: "jpg"/"jpeg" JPEG, "png" and "webp" with or without
+// transparency; -1 for any other ending.
+int OutputKindFromPath(const std::string& path, bool transparent);
+
+// Rows [first, end) of one strip, in the coordinates of the export bounds.
+struct StripRange {
+    int first = 0;
+    int end = 0;
+};
+
+// S = MulDiv(width, height, 10000000) + 1 strips over top..bottom; boundary e
+// is top + h_s * e rounded half away from zero, h_s = (bottom - top) / S in
+// single precision. Empty strips are left out.
+std::vector<StripRange> PlanStrips(int width, int top, int bottom);
+
+// Renders the part of the export whose top-left lands at `zpos` into `strip`
+// (created transparent by the caller); 0 on success.
+using StripRenderer = std::function<int(SImage& strip, IPoint zpos)>;
+// Called on the calling thread after each finished strip: strips done, strips in all.
+using ExportProgress = std::function<void(int done, int total)>;
+
+// One export call.
+struct RasterJob {
+    int width = 0;
+    int height = 0;
+    std::string path;
+    IRect bounds;             // scene coordinates at the scale
+    uint32_t background = 0;  // 0x00RRGGBB
+    int dpi = 72;
+    FILE* file = nullptr;
+};
+
+// Renders `job.bounds` through `render` and writes it to `job.file` as `kind`.
+// 0 on success; non-zero when an image cannot be made, the render fails or
+// the writer fails.
+[[nodiscard]] int ExportLarge(RasterJob& job, int kind, const StripRenderer& render,
+                              const ExportProgress& progress = {});
+
+// Steps 5 and 6 of an export: opens `job.path` through a temporary (message
+// "File couldn't be opened for writing: " on failure), runs ExportLarge as a
+// checked step and renames the temporary over the target only when every
+// strip was written; otherwise the target stays as it was. 0 on success.
+[[nodiscard]] int WriteRasterFile(RasterJob& job, int kind, const StripRenderer& render,
+                                  const ExportProgress& progress = {});
+
+struct RasterExportOptions {
+    // Called after each strip (the editor's progress window, the command line's meter).
+    ExportProgress progress;
+    // Asked before a JPEG export (the JPEG options dialog); false cancels
+    // without a message. Without it the settings are used as they are.
+    std::function<bool()> confirmJpeg;
+};
+
+// The scene to `path` at `scale`. Failures show their message (extension,
+// size limit, file); an export that fails part-way leaves any existing file at
+// `path` untouched. 0 when the file was written, non-zero otherwise.
+[[nodiscard]] int ExportRasterFile(NdScene& scene, const std::string& path, float scale,
+                                   const RasterExportOptions& options = {});

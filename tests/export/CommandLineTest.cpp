@@ -1,0 +1,142 @@
+// The `velmora` program's headless export, run as a user runs it: the binary
+// beside this test program, no display, stderr captured.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ExportTestSupport.h"
+#include "imaging/SImage.h"
+
+using namespace export_test;
+
+namespace {
+
+const std::string kSample = std::string(VM_SOURCE_DIR) + "/data-src/samples/sample.json";
+
+class CommandLine : public ::testing::Test {
+protected:
+    std::string program;
+    std::string folder;
+    std::string errors;
+    std::string output;
+
+    void SetUp() override
+    {
+        program = ExecutableFolder() + "/velmora";
+        struct stat st {};
+        if (stat(program.c_str(), &st) != 0)
+            GTEST_SKIP() << "velmora is not built beside the tests";
+        folder = OutputFolder();
+    }
+
+    // Runs velmora with `arguments` and no display; its exit code.
+    int Velmora(const std::string& arguments)
+    {
+        const std::string err = folder + "/cli_stderr.txt";
+        const std::string out = folder + "/cli_stdout.txt";
+        const int code = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" + program + "' " + arguments + " >'" + out +
+                             "' 2>'" + err + "' </dev/null");
+        errors = ReadText(err);
+        output = ReadText(out);
+        return code;
+    }
+
+    static int Lines(const std::string& text)
+    {
+        int n = 0;
+        for (char c : text)
+            n += c == '\n';
+        return n;
+    }
+};
+
+TEST_F(CommandLine, HelpAndVersion)
+{
+    EXPECT_EQ(Velmora("--version"), 0);
+    EXPECT_EQ(output, "velmora 0.1.0\n");
+    EXPECT_EQ(Velmora("--help"), 0);
+    EXPECT_NE(output.find("--export-filename=OUT"), std::string::npos);
+    EXPECT_NE(output.find("--export-background"), std::string::npos);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Every failure is one line on stderr and a non-zero exit code.
+TEST_F(CommandLine, FailuresAreOneLine)
+{
+    struct Row {
+        std::string arguments;
+        int code;
+        const char* text;
+    } rows[] = {
+        {"--bogus", 2, "unknown option '--bogus'"},
+        {"'" + kSample + "' --export-scale=0", 2, "bad export scale"},
+        {"'" + kSample + "' --export-background=red -o x.png", 2, "bad export background"},
+        {"'" + kSample + "' --jpeg-quality=101 -o x.jpg", 2, "bad JPEG quality"},
+        {"'" + kSample + "' -o", 2, "needs a value"},
+        {"-o x.png", 2, "no project"},
+        {"/nonexistent.vm4 -o '" + folder + "/x.png'", 1, "File could not be opened: /nonexistent.vm4"},
+        {"'" + kSample + "' -o '" + folder + "/x.bmp'", 1, "File extension is not valid: "},
+        {"'" + kSample + "' -o /nonexistent-folder/x.png", 1, "File couldn't be opened for writing: "},
+        {"'" + kSample + "' -o /nonexistent-folder/x.svg", 1, "File could not be saved: "},
+        {"'" + kSample + "' --export-scale=100 -o '" + folder + "/big.webp'", 1,
+         "Canvas resolution is too large for raster image. Please save as a vector file (SVG,EPS,PDF)"},
+        {"'" + kSample + "'", 1, "no display"},
+        {"", 1, "no display"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(Velmora(r.arguments), r.code) << r.arguments << "\n" << errors;
+        EXPECT_NE(errors.find(r.text), std::string::npos) << r.arguments << "\n" << errors;
+        EXPECT_EQ(Lines(errors), 1) << r.arguments << "\n" << errors;
+    }
+}
+
+TEST_F(CommandLine, ExportsEveryFormatByExtension)
+{
+    struct Row {
+        const char* extension;
+        std::string magic;
+        size_t offset;
+    } rows[] = {
+        {"png", "\x89PNG", 0}, {"jpg", "\xFF\xD8\xFF", 0}, {"JPEG", "\xFF\xD8\xFF", 0}, {"webp", "WEBP", 8},
+        {"svg", "<?xml", 0},   {"pdf", "%PDF", 0},         {"eps", "%!PS-Adobe-3.0 EPSF", 0},
+    };
+    for (const Row& r : rows) {
+        const std::string out = folder + "/cli_out." + r.extension;
+        std::remove(out.c_str());
+        EXPECT_EQ(Velmora("'" + kSample + "' --export-filename='" + out + "'"), 0) << errors;
+        EXPECT_TRUE(errors.empty()) << errors;
+        const std::string bytes = ReadText(out);
+        ASSERT_GT(bytes.size(), r.offset + r.magic.size()) << out;
+        EXPECT_EQ(bytes.substr(r.offset, r.magic.size()), r.magic) << out;
+    }
+}
+
+TEST_F(CommandLine, ScaleDpiAndBackground)
+{
+    const std::string out = folder + "/cli_options.png";
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + out + "' --export-scale=2 --export-dpi=300 --export-background=#FF0000"),
+              0)
+        << errors;
+    SImage img;
+    ASSERT_TRUE(img.LoadPng(out.c_str()));
+    // The sample is a 240-pixel badge with a one-pixel margin of antialiasing.
+    EXPECT_NEAR(img.w, 484, 4);
+    EXPECT_EQ(img.Row(0)[0], 0xFFFF0000u);  // the corner shows the background
+    const std::string bytes = ReadText(out);
+    EXPECT_EQ(bytes[25], 2);  // RGB
+    const size_t phys = bytes.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[phys + 6]) << 8 | static_cast<uint8_t>(bytes[phys + 7]), 11811);
+
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + out + "' --export-background=transparent"), 0) << errors;
+    ASSERT_TRUE(img.LoadPng(out.c_str()));
+    EXPECT_EQ(img.Row(0)[0], 0u);
+    EXPECT_EQ(ReadText(out)[25], 6);  // RGBA
+
+    const std::string jpeg = folder + "/cli_quality.jpg";
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + jpeg + "' --jpeg-quality=20"), 0) << errors;
+    const size_t low = ReadText(jpeg).size();
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + jpeg + "' --jpeg-quality=98"), 0) << errors;
+    EXPECT_LT(low, ReadText(jpeg).size());
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Helpers of the export tests: shapes placed in canvas pixels, a collector of
+// messages and reports, external tools, and picture comparison that writes
+// both pictures and their difference next to the test program on failure.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Check.h"
+#include "base/Messages.h"
+#include "imaging/SImage.h"
+#include "scene/NdGroup.h"
+#include "scene/NdShape.h"
+
+namespace export_test {
+
+using Elements = std::vector<std::vector<double>>;
+
+inline std::unique_ptr<NdShape> PathShape(const Elements& elements, HslColor color)
+{
+    auto s = std::make_unique<NdShape>();
+    EXPECT_TRUE(s->ol.FromJson(elements));
+    Matrix4 N;
+    s->ol.NormalizeMatrix(N);
+    s->transform = N.Inverse();
+    s->grad.color = color;
+    return s;
+}
+
+inline Elements RectPath(double l, double t, double r, double b) { return {{0, l, t}, {1, r, t}, {1, r, b}, {1, l, b}}; }
+
+inline Elements CirclePath(double cx, double cy, double rad)
+{
+    const double k = 0.5522847498 * rad;
+    return {{0, cx + rad, cy},
+            {3, cx + rad, cy + k, cx + k, cy + rad, cx, cy + rad},
+            {3, cx - k, cy + rad, cx - rad, cy + k, cx - rad, cy},
+            {3, cx - rad, cy - k, cx - k, cy - rad, cx, cy - rad},
+            {3, cx + k, cy - rad, cx + rad, cy - k, cx + rad, cy}};
+}
+
+inline std::unique_ptr<NdShape> RectShape(double l, double t, double r, double b, HslColor c = {0, 240, 120})
+{
+    return PathShape(RectPath(l, t, r, b), c);
+}
+inline std::unique_ptr<NdShape> CircleShape(double cx, double cy, double rad, HslColor c = {80, 240, 120})
+{
+    return PathShape(CirclePath(cx, cy, rad), c);
+}
+
+// The folder beside the test program where outputs (and failure pictures) go.
+inline std::string OutputFolder()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("./x");
+    std::string folder = exe.substr(0, exe.find_last_of('/')) + "/test_export_out";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+inline std::string ExecutableFolder()
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string exe = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("./x");
+    return exe.substr(0, exe.find_last_of('/'));
+}
+
+inline bool HaveTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command; its exit status.
+inline int RunCommand(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string ReadText(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Messages and reports go into lists; a test that does not expect a report
+// fails when one arrives.
+class Collector {
+public:
+    std::vector<std::string> messages;
+    std::vector<std::string> reports;
+
+    Collector()
+    {
+        previousMessage_ = SetMessageHook([this](const std::string& t) { messages.push_back(t); });
+        previousReporter_ = SetReporterHook([this](const std::string& r) {
+            reports.push_back(r);
+            return ReportChoice::Retry;
+        });
+    }
+    ~Collector()
+    {
+        SetMessageHook(previousMessage_);
+        SetReporterHook(previousReporter_);
+    }
+
+private:
+    MessageHook previousMessage_;
+    ReporterHook previousReporter_;
+};
+
+// Mean absolute difference per channel of two opaque pictures of one size
+// (the larger of the three channel means); writes a, b and their amplified
+// difference as PNG under `name` when it exceeds `limit`.
+double CompareAndKeep(const SImage& a, const SImage& b, const std::string& name, double limit);
+
+}  // namespace export_test
