@@ -17,8 +17,15 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# With a display the editor opens; without one, the sample project is
+# exported headlessly so that the run still shows what the engine draws.
 run: build
-	@./$(BUILD)/velmora $(ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || [ -n "$(ARGS)" ]; then \
+	  ./$(BUILD)/velmora $(ARGS); \
+	else \
+	  ./$(BUILD)/velmora data-src/samples/sample.json -o $(BUILD)/sample.png --export-scale=2 && \
+	  echo "velmora: no display; exported the sample project to $(BUILD)/sample.png"; \
+	fi
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
