@@ -8,7 +8,7 @@ build-essential cmake ninja-build pkg-config clang
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libfreetype-dev libcairo2-dev libpixman-1-dev libpng-dev
 libjpeg62-turbo-dev libwebp-dev libjsoncpp-dev libfontconfig-dev
-qt6-base-dev
+qt6-base-dev oxygen-icon-theme
 imagemagick webp poppler-utils librsvg2-bin ghostscript
 xvfb
 fonts-dejavu-core fonts-liberation2
@@ -18,6 +18,7 @@ fonts-karla fonts-cabin fonts-cantarell fonts-bebas-neue fonts-yanone-kaffeesatz
 fonts-dosis fonts-play fonts-jura fonts-comic-neue fonts-dancingscript
 fonts-kaushanscript fonts-lobster fonts-ebgaramond fonts-vollkorn fonts-oldstandard
 fonts-gfs-didot fonts-crosextra-caladea fonts-jetbrains-mono fonts-firacode
+fonts-fork-awesome fonts-materialdesignicons-webfont
 "
 
 missing=""

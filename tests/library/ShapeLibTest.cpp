@@ -161,3 +161,33 @@ TEST_F(ShapeLibTest, TheShippedSourceBuildsTheBasicShapes)
             EXPECT_FALSE(s->ol.IsEmpty()) << s->name;
         }
 }
+
+TEST_F(ShapeLibTest, TheShippedLibraryHasItsCategoriesAndOutlines)
+{
+    const std::string shipped =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "data" / "out7.dat").string();
+    if (!std::filesystem::exists(shipped))
+        GTEST_SKIP() << shipped << " is not built";
+    ShapeLib lib;
+    ASSERT_TRUE(lib.Read(shipped));
+    EXPECT_GE(lib.CountCats(), 10);
+    int total = 0;
+    for (int c = 0; c < lib.CountCats(); ++c) {
+        EXPECT_FALSE(lib.objs[static_cast<size_t>(c)]->name.empty());
+        EXPECT_GT(lib.CountShapes(c), 0) << lib.objs[static_cast<size_t>(c)]->name;
+        for (int n = 0; n < lib.CountShapes(c); ++n) {
+            // Items are about 100 pixels across: a glyph left in font units
+            // or a collapsed geometry falls outside this range.
+            const NdShape* s = lib.GetShape(c, n)->AsShape();
+            ASSERT_NE(s, nullptr);
+            EXPECT_TRUE(s->ol.HasArea()) << s->name;
+            const FT_BBox box = s->ol.ControlBox();
+            const FT_Pos longer = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
+            EXPECT_GE(longer, 40 * 64) << s->name;
+            EXPECT_LE(longer, 120 * 64) << s->name;
+            ++total;
+        }
+    }
+    EXPECT_GE(total, 400);
+    EXPECT_TRUE(reports.empty());
+}
