@@ -2,6 +2,9 @@
 //
 //   vmdata fonts <list file> <out>     the font library (data/stdfs.dat)
 //   vmdata shapes <list file> <out>    the shape library (data/out7.dat)
+//   vmdata styles <list> <out>         the style library (data/style.dat)
+//   vmdata gradients <list> <out>      the gradient presets (data/gset.dat)
+//   vmdata templates <list> ...        the template categories (tmpf/*.dat)
 //
 // Each subcommand reads a list in data-src/ and writes one packed data file.
 // Failures print one line on stderr and give exit code 1, which stops the build.
@@ -31,3 +34,8 @@ int Fail(const std::string& text);
 // The subcommands; `args` are the arguments after the subcommand's name.
 int RunFonts(const std::vector<std::string>& args);
 int RunShapes(const std::vector<std::string>& args);
+int RunShapesSheet(const std::vector<std::string>& args);
+int RunStyles(const std::vector<std::string>& args);
+int RunGradients(const std::vector<std::string>& args);
+int RunTemplates(const std::vector<std::string>& args);
+int RunIres(const std::vector<std::string>& args);
