@@ -1,10 +1,12 @@
 // velmora: the editor, and headless export from the command line.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/HeadlessExport.h"
+#include "ui/Editor.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ int main(int argc, char** argv)
                              "velmora PROJECT -o OUT)\n");
         return 1;
     }
-    std::fprintf(stderr, "velmora: the editor window is not available in this build yet\n");
-    return 1;
+    // argv[0] need not name a path (a run through PATH); the kernel knows.
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return RunEditor(argc, argv, ec ? std::string(argv[0]) : exe.string());
 }

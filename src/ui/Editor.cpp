@@ -1,0 +1,166 @@
+#include "ui/Editor.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "base/Check.h"
+#include "base/Settings.h"
+#include "base/Types.h"
+#include "fonts/FtLib.h"
+#include "library/NdStyleLib.h"
+#include "scene/NdScene.h"
+#include "scene/StBase.h"
+#include "scene/UiText.h"
+#include "ui/MainWnd.h"
+#include "ui/QtSettings.h"
+#include "ui/Reporter.h"
+#include "ui/ResManager.h"
+#include "ui/WindowMessages.h"
+
+namespace ui {
+
+std::string SystemInfoText(const SystemInfo& info)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "w%dh%ds%dd%dos%d", info.width, info.height, info.dpi, info.diagonal,
+                  info.osCode);
+    return text;
+}
+
+float InterfaceScale(int dpi) { return dpi > 100 ? static_cast<float>(dpi) / 100.0f : 1.0f; }
+
+int DiagonalInches(double widthMm, double heightMm)
+{
+    const double w = widthMm / 25.4, h = heightMm / 25.4;
+    return RoundHalfAway(std::sqrt(w * w + h * h));
+}
+
+std::string DataFolder(const std::string& exePath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder(exePath);
+    if (fs::is_regular_file(folder, ec))
+        folder = folder.parent_path();
+    if (fs::is_directory(folder / "data", ec))
+        return folder.string();
+    const fs::path installed = folder / ".." / "share" / "velmora";
+    if (fs::is_directory(installed / "data", ec))
+        return fs::weakly_canonical(installed, ec).string();
+    return folder.string();
+}
+
+namespace {
+
+SystemInfo ReadSystemInfo()
+{
+    SystemInfo info;
+    info.osCode = kLinuxOsCode;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size() * screen->devicePixelRatio();
+        info.width = size.width();
+        info.height = size.height();
+        info.dpi = static_cast<int>(std::lround(screen->logicalDotsPerInchX()));
+        const QSizeF mm = screen->physicalSize();
+        info.diagonal = DiagonalInches(mm.width(), mm.height());
+    }
+    return info;
+}
+
+}  // namespace
+
+}  // namespace ui
+
+int RunEditor(int argc, char** argv, const std::string& exePath)
+{
+    using namespace ui;
+    // Sizes follow the interface scale rule (DPI / 100 above 100) rather than
+    // Qt's own device-pixel scaling, which would scale them a second time.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    // 1. The program's name and settings key.
+    QApplication::setApplicationName("Velmora");
+    QApplication::setOrganizationName("Velmora");
+    InstallApplicationHooks();
+
+    // 3. Settings and the random seed.
+    SetAppSettings(std::make_unique<QtSettings>());
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    // 4. System information and the interface scale.
+    const SystemInfo info = ReadSystemInfo();
+    UiText::interfaceScale = InterfaceScale(info.dpi);
+    const std::string sinf = SystemInfoText(info);
+    AppSettings().SetString("sinf", "str", sinf);
+    SetSystemInfoText(sinf);
+
+    // 5-6. The program's folder.
+    VM_CHECK_NAMED("ne!=-1", !exePath.empty());
+    StBase::exe_path = DataFolder(exePath);
+
+    // 7. Default font entries on the first run.
+    FtLib::WriteDefaultFontEntries(AppSettings());
+
+    // 8. Interface images (a damaged file ends the program here).
+    VM_CHECK_NAMED("resman.Load()", AppResources().Load(StBase::exe_path));
+
+    // 9-10. The main window with the program's icon.
+    auto scene = std::make_unique<NdScene>();
+    auto mwnd = std::make_unique<MainWnd>(*scene);
+    SImage iconImage;
+    if (VM_CHECK_NAMED("LoadIcon(152)", AppResources().GetImage("vmr.png", iconImage)))
+        mwnd->setWindowIcon(QIcon(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(iconImage.buf), iconImage.w,
+                                                            iconImage.h, iconImage.w * 4,
+                                                            QImage::Format_ARGB32_Premultiplied)
+                                                         .copy())));
+
+    // 11. Fonts, and with them the shape library.
+    VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::InitFt(StBase::exe_path));
+
+    // 12. The style library (shipped once its data file is built).
+    if (std::filesystem::exists(NdStyleLib::DefaultPath()))
+        VM_CHECK_NAMED("StBase::stlib.LoadLib()", NdStyleLib::stlib.Load(NdStyleLib::DefaultPath()));
+
+    // 13. Shown maximised, on top.
+    // Without a window manager "maximised" means nothing: fill the screen first.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        mwnd->setGeometry(screen->availableGeometry());
+    mwnd->showMaximized();
+    mwnd->raise();
+    mwnd->activateWindow();
+
+    // 15. The project named on the command line, else the template library.
+    std::string project;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] != '-') {
+            project = argv[i];
+            break;
+        }
+    if (!project.empty()) {
+        mwnd->View().projectPath = project;
+        mwnd->View().projectTitle = project;
+        (void)scene->OpenProject(project);
+        mwnd->PostMessage(WM_REFRESH, 1);
+    } else {
+        mwnd->PostMessage(WM_FILE_COMMAND, 3);
+    }
+
+    const int code = QApplication::exec();
+
+    // Exit: the windows and the scene, the style library, then the fonts.
+    mwnd.reset();
+    scene.reset();
+    NdStyleLib::stlib.objs.clear();
+    FtLib::FreeFt();
+    return code;
+}

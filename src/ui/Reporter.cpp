@@ -1,0 +1,47 @@
+#include "ui/Reporter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/Messages.h"
+
+namespace ui {
+
+ReportChoice ShowCriticalError(const std::string& report)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle("Critical Error");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QPlainTextEdit(&dialog);
+    text->setReadOnly(true);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The report's lines end in CR LF; the edit box wants plain breaks.
+    QString body = QString::fromStdString(report);
+    body.replace("\r\n", "\n");
+    text->setPlainText(body);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("Retry", QDialogButtonBox::AcceptRole);
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(480, 380);
+    return dialog.exec() == QDialog::Accepted ? ReportChoice::Retry : ReportChoice::Cancel;
+}
+
+void InstallApplicationHooks()
+{
+    // ReportError ends the process with code 0 when the hook answers Cancel.
+    SetReporterHook(ShowCriticalError);
+    SetMessageHook([](const std::string& text) {
+        QMessageBox::information(QApplication::activeWindow(), "Velmora", QString::fromStdString(text));
+    });
+}
+
+}  // namespace ui
