@@ -31,8 +31,10 @@ protected:
     // Runs velmora with `arguments` and no display; its exit code.
     int Velmora(const std::string& arguments)
     {
-        const std::string err = folder + "/cli_stderr.txt";
-        const std::string out = folder + "/cli_stdout.txt";
+        // CTest runs the cases of this file side by side: one pair of files each.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string err = folder + "/cli_" + name + "_stderr.txt";
+        const std::string out = folder + "/cli_" + name + "_stdout.txt";
         const int code = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" + program + "' " + arguments + " >'" + out +
                              "' 2>'" + err + "' </dev/null");
         errors = ReadText(err);
