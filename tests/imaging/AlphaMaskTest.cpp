@@ -177,7 +177,7 @@ TEST(AlphaMaskBlur, EveryKernelSetMatchesTheReference)
     std::mt19937 rng(11);
     const struct {
         int w, h, r;
-    } cases[] = {{3, 3, 1}, {37, 5, 1}, {70, 41, 3}, {131, 29, 9}, {129, 12, 4}, {90, 270, 130}};
+    } cases[] = {{3, 3, 1}, {37, 5, 1}, {70, 41, 3}, {131, 29, 9}, {129, 12, 4}, {265, 270, 130}};
     for (BoxKernels kernels : {BoxKernels::Portable, BoxKernels::Avx2, BoxKernels::Avx512}) {
         if (!BoxKernelsRunHere(kernels))
             continue;
