@@ -153,8 +153,9 @@ TEST_F(ResManagerTest, EmptyOrMissingFileShowsTheMessageAndEnds)
 
 TEST_F(ResManagerTest, ShippedFileHasEveryNameTheProgramAsksFor)
 {
-    // Built by vmdata beside the program; skipped where the data is not built.
-    const std::string folder = std::string(VM_SOURCE_DIR) + "/build-ui";
+    // Built by vmdata into the build folder beside this test program; skipped
+    // where the data is not built.
+    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
     std::ifstream in(folder + "/data/ires.dat", std::ios::binary);
     if (!in)
         GTEST_SKIP() << "data/ires.dat not built";
