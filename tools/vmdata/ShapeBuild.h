@@ -13,7 +13,7 @@ using Elements = std::vector<std::vector<double>>;
 
 // The outline of one geometry field (one or more parts separated by ';');
 // false with `problem` set for an unknown geometry or wrong numbers.
-[[nodiscard]] bool BuildGeometry(const std::string& spec, Elements& out, std::string& problem);
+[[nodiscard]] bool BuildGeometry(const std::string& geometry, Elements& out, std::string& problem);
 
 // Icon fonts by key, opened once each.
 class GlyphFonts {

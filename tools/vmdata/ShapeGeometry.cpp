@@ -630,10 +630,10 @@ bool BuildPart(const Part& part, Path& path, std::string& problem)
 
 // ---------------------------------------------------------------- the whole geometry
 
-bool BuildGeometry(const std::string& spec, Elements& out, std::string& problem)
+bool BuildGeometry(const std::string& geometry, Elements& out, std::string& problem)
 {
     Elements all;
-    std::stringstream parts(spec);
+    std::stringstream parts(geometry);
     for (std::string text; std::getline(parts, text, ';');) {
         Part part;
         Path path;
