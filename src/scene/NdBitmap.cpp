@@ -223,23 +223,9 @@ void NdBitmap::WarpInto(SImage& out, IPoint origin) const
 
 int NdBitmap::Render(SImage& img, IPoint zpos)
 {
-    IRect rc = TargetRect(img, zpos);
-    if (reflect.enable)
-        reflect.Clip(rc);
-    rc = rc.Intersect(bounds);
-    if (rc.IsEmpty()) {
-        if (blend == BLEND_CLIP)
-            img.Fill(0);
-        valid = 1;
-        grect = {};
-        gimg.Free();
+    if (!BeginLayerRender(img, zpos))
         return 0;
-    }
     if (!empty) {
-        if (!(grect == rc)) {
-            valid = 0;
-            grect = rc;
-        }
         if (!valid) {
             if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
                 return 1;
@@ -253,10 +239,7 @@ int NdBitmap::Render(SImage& img, IPoint zpos)
             valid = 1;
         }
     }
-    if (reflect.enable)
-        reflect.Overlay(img, zpos, blend);
-    if (gimg.buf)
-        img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    CompositeLayer(img, zpos);
     return 0;
 }
 

@@ -248,3 +248,32 @@ bool NdObj::ReadBase(Archive& ar)
     valid = 0;
     return true;
 }
+
+bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
+{
+    IRect rc = TargetRect(img, zpos);
+    if (reflect.enable)
+        reflect.Clip(rc);
+    rc = rc.Intersect(bounds);
+    if (rc.IsEmpty()) {
+        if (blend == BLEND_CLIP)
+            img.Fill(0);
+        valid = 1;
+        grect = {};
+        gimg.Free();
+        return false;
+    }
+    if (!empty && !(grect == rc)) {
+        valid = 0;
+        grect = rc;
+    }
+    return true;
+}
+
+void NdObj::CompositeLayer(SImage& img, IPoint zpos) const
+{
+    if (reflect.enable)
+        reflect.Overlay(img, zpos, blend);
+    if (gimg.buf)
+        img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+}

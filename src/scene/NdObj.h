@@ -129,6 +129,15 @@ public:
     }
 
 protected:
+    // The part of a cached-layer object (shape, picture) that a render into
+    // `img` shows: the target's canvas rectangle, grown by the mirrored rows the
+    // reflection needs, cut to the bounds; a new visible part invalidates the
+    // layer. False when nothing shows: the layer is dropped, and a clipping
+    // mask clears the target, since nothing below it may stay visible.
+    bool BeginLayerRender(SImage& img, IPoint zpos);
+    // The reflection, then the cached layer, into `img` with the object's mode.
+    void CompositeLayer(SImage& img, IPoint zpos) const;
+
     // The shared first part of every object record (after the type code).
     [[nodiscard]] bool ReadBase(Archive& ar);
     void WriteBase(Archive& ar) const;

@@ -78,25 +78,10 @@ int NdShape::Update(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo)
 
 int NdShape::Render(SImage& img, IPoint zpos)
 {
-    IRect rc = TargetRect(img, zpos);
-    if (reflect.enable)
-        reflect.Clip(rc);
-    rc = rc.Intersect(bounds);
-    if (rc.IsEmpty()) {
-        // A clipping mask that shows nothing leaves nothing below it visible.
-        if (blend == BLEND_CLIP)
-            img.Fill(0);
-        valid = 1;
-        grect = {};
-        gimg.Free();
+    if (!BeginLayerRender(img, zpos))
         return 0;
-    }
     if (!empty) {
-        // A different visible part needs a new layer.
-        if (!(grect == rc)) {
-            valid = 0;
-            grect = rc;
-        }
+        const IRect& rc = grect;
         if (!valid) {
             rclip = {};
             grad.Clip(rclip, ebox, rc);
@@ -158,10 +143,7 @@ int NdShape::Render(SImage& img, IPoint zpos)
             valid = 1;
         }
     }
-    if (reflect.enable)
-        reflect.Overlay(img, zpos, blend);
-    if (gimg.buf)
-        img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    CompositeLayer(img, zpos);
     return 0;
 }
 
