@@ -10,6 +10,8 @@
 // "style=<name in styles.txt>" and "block.field=value", separated by ';'.
 //
 // With a fifth argument every template is also rendered to <dir>/<code>-<n>.png.
+#include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 
@@ -165,15 +167,35 @@ bool RenderPreview(TmpScene& t, const std::string& path)
     return WritePng(img, path);
 }
 
+// Every *.txt of the folder, in name order, so that each category's designs
+// live in a file of their own.
+bool ReadTemplateSources(const std::string& folder, std::vector<ListRow>& rows)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            files.push_back(entry.path());
+    if (ec)
+        return Fail("cannot list the template sources in " + folder + ": " + ec.message());
+    if (files.empty())
+        return Fail("no template sources (*.txt) in " + folder);
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files)
+        if (!ReadList(f.string(), 4, rows))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 int RunTemplates(const std::vector<std::string>& args)
 {
     if (args.size() != 5 && args.size() != 6)
-        return Fail("usage: vmdata templates <templates.txt> <styles.txt> <out7.dat> <stdfs.dat> <out folder> [png folder]");
+        return Fail("usage: vmdata templates <templates folder> <styles.txt> <out7.dat> <stdfs.dat> <out folder> [png folder]");
     Context cx;
     std::vector<ListRow> rows;
-    if (!ReadList(args[0], 4, rows) || !ReadStyleSources(args[1], cx.styles))
+    if (!ReadTemplateSources(args[0], rows) || !ReadStyleSources(args[1], cx.styles))
         return 1;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(args[2], bytes) || !cx.shapes.ReadFromMemory(bytes.data(), bytes.size()))
