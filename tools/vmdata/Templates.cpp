@@ -7,7 +7,9 @@
 //   text     | <the text> | X Y WIDTH HEIGHT | font=<face>; settings
 // Positions are canvas pixels of the object's centre, y down; SIZE is the
 // longer side; a text is fitted into WIDTH x HEIGHT. Settings are
-// "style=<name in styles.txt>" and "block.field=value", separated by ';'.
+// "style=<name in styles.txt>" and "block.field=value", separated by ';';
+// a text also takes text.spacing, text.italic, text.warp0, text.warp1 and
+// text.warp2 (whole numbers as the text dialog shows them).
 //
 // With a fifth argument every template is also rendered to <dir>/<code>-<n>.png.
 #include <algorithm>
@@ -51,7 +53,26 @@ struct Context {
     std::vector<StyleSource> styles;
 };
 
-// Applies "style=..; key=value; .." to an object; `font` receives a font= value.
+bool ApplyTextSetting(NdText& text, const std::string& key, const std::string& value, std::string& problem)
+{
+    StyleValue v, after;
+    if (!ParseStyleValue(value, v, problem))
+        return false;
+    const int selectedBefore = text.selected;
+    text.selected = 1;
+    text.SetValue(key, v);
+    (void)text.GetValue(key, after);
+    text.selected = selectedBefore;
+    const int* want = std::get_if<int>(&v);
+    const int* got = std::get_if<int>(&after);
+    if (!want || !got || *want != *got) {
+        problem = "unknown text key or value out of range: '" + key + "=" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+// Applies "style=..; key=value; .." to an object (text.* keys only to a text); `font` receives a font= value.
 bool ApplySettings(const Context& cx, NdShape& obj, const std::string& settings, std::string* font,
                    std::string& problem)
 {
@@ -69,6 +90,10 @@ bool ApplySettings(const Context& cx, NdShape& obj, const std::string& settings,
         const std::string key = Trim(item.substr(0, eq)), value = Trim(item.substr(eq + 1));
         if (key == "font" && font) {
             *font = value;
+        } else if (font && key.rfind("text.", 0) == 0 && key != "text.text" && key != "text.font") {
+            // Letter spacing, slant and warp of a text (values as shown, x 100).
+            if (!ApplyTextSetting(static_cast<NdText&>(obj), key, value, problem))
+                return false;
         } else if (key == "style") {
             const StyleSource* found = nullptr;
             for (const StyleSource& s : cx.styles)
