@@ -10,6 +10,7 @@
 #include "imaging/HslColor.h"
 #include "scene/NdScene.h"
 #include "ui/SMenu.h"
+#include "ui/TextKeys.h"
 #include "ui/ViewScroll.h"
 #include "ui/WindowMessages.h"
 
@@ -341,27 +342,43 @@ void MainView::OnMouseLeave()
         vrul_->SetMarker(-1);
 }
 
-bool MainView::OnKeyDown(int key, KeyState)
+bool MainView::OnKeyDown(int key, KeyState keys)
 {
     if (!scene_.activeText)
         return false;
-    // Typing into the text itself belongs to the text object; moving between
-    // the selected texts is the canvas's.
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_PageDown:
-    case Qt::Key_Down: scene_.ChooseActiveText(true); break;
-    case Qt::Key_PageUp:
-    case Qt::Key_Up: scene_.ChooseActiveText(false); break;
-    default: return false;
+    // Ctrl and Alt combinations are the main window's shortcuts (Ctrl+Delete
+    // deletes objects, not a character).
+    const bool plain = !keys.ctrl && !keys.alt;
+    if (!(plain && TextKeyDown(*scene_.activeText, key))) {
+        switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_PageDown:
+        case Qt::Key_Down: scene_.ChooseActiveText(true); break;
+        case Qt::Key_PageUp:
+        case Qt::Key_Up: scene_.ChooseActiveText(false); break;
+        default: return false;
+        }
     }
+    ShowCaretAgain();
+    return true;
+}
+
+bool MainView::OnChar(const std::string& text)
+{
+    if (!scene_.activeText || !TextChar(*scene_.activeText, text))
+        return false;
+    ShowCaretAgain();
+    return true;
+}
+
+void MainView::ShowCaretAgain()
+{
     phase_ = 5;
     scene_.framePhase = phase_;
     scene_.valid = 0;
     update();
-    return true;
 }
 
 void MainView::OnTimer(int id)

@@ -6,6 +6,10 @@
 // Drag modes: -1 idle, 0 pressed without movement yet, 1 moving the
 // selection, 2 rubber band. -1 -> 0 (press) -> 1 or 2 (first move) -> -1
 // (release); a release in mode 0 is a click.
+//
+// Keys: with an active text, typing, caret keys, Backspace and Delete edit
+// it; Tab, Enter, Page Down and Down move to the next selected text below,
+// Page Up and Up to the next above; each shows the caret again at once.
 #pragma once
 
 #include <memory>
@@ -58,12 +62,19 @@ public:
     void OnLButtonDblClk(KeyState keys, int x, int y) override;
     void OnRButtonUp(KeyState keys, int x, int y) override;
     void OnMouseLeave() override;
+    // Keys and characters go to the active text first (TextKeys.h).
     bool OnKeyDown(int key, KeyState keys) override;
+    bool OnChar(const std::string& text) override;
     void OnTimer(int id) override;
     void OnSize(int w, int h) override;
     intptr_t OnMessage(int msg, intptr_t wParam, intptr_t lParam) override;
 
+protected:
+    // Tab moves between the selected texts here, not between widgets.
+    bool focusNextPrevChild(bool) override { return false; }
+
 private:
+    void ShowCaretAgain();
     void Notify(int msg, intptr_t wParam = 0, intptr_t lParam = 0);
     void OpenContextMenu(int x, int y);
     void RunMenuCommand(int item);

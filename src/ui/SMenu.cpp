@@ -9,6 +9,7 @@
 #include "base/Check.h"
 #include "fonts/FtLib.h"
 #include "scene/UiText.h"
+#include "ui/FontList.h"
 #include "ui/WindowMessages.h"
 
 namespace ui {
@@ -16,12 +17,6 @@ namespace ui {
 namespace {
 
 int Scaled(int v) { return static_cast<int>(static_cast<float>(v) * UiText::interfaceScale); }
-
-void MenuBackground(SImage& si, int w, int h)
-{
-    si.Fill(0xFFFFFFFFu);
-    si.GradientRect(0, 0, w, h, 0x64CDDBE5u, 0x0ACDDBE5u, -3.14159265f / 2, 1.0f);
-}
 
 // Label and shortcut of a text item.
 void SplitLabel(const std::string& all, std::string& label, std::string& shortcut)
@@ -41,6 +36,12 @@ bool DrawLabel(SImage& si, const std::string& text, const IRect& r, int align, u
 }
 
 }  // namespace
+
+void PaintMenuBackground(SImage& si, int w, int h)
+{
+    si.Fill(0xFFFFFFFFu);
+    si.GradientRect(0, 0, w, h, 0x64CDDBE5u, 0x0ACDDBE5u, -3.14159265f / 2, 1.0f);
+}
 
 // --- items -------------------------------------------------------------------------
 
@@ -69,7 +70,7 @@ int MenuButton::ContentWidth() const
 
 void MenuButton::Paint(SImage& si, int w, int h)
 {
-    MenuBackground(si, w, h);
+    PaintMenuBackground(si, w, h);
     if (kind_ == kSeparator) {
         si.HLine(h / 2, 5, w - 5, 0xFFCDDBE5u);
         return;
@@ -158,6 +159,14 @@ void SMenu::AddSlider(int id, const std::string& label)
     AddText(-1, label, {}, 4);
     Add(std::make_unique<MenuButton>(MenuButton::kSlider, id, std::string(), 0), Scaled(20));
     width_ = std::max(width_, 270);
+}
+
+void SMenu::AddFontList(int width, int height, NdScene* scene)
+{
+    if (!VM_CHECK_NAMED("GetItem(id)==NULL", GetItem(FontListItem::kNumber) == nullptr))
+        return;
+    Add(std::make_unique<FontListItem>(scene), height + 10);
+    width_ = std::max(width_, width);
 }
 
 void SMenu::Separator() { Add(std::make_unique<MenuButton>(MenuButton::kSeparator, -1, std::string(), 0), 10); }
@@ -254,7 +263,7 @@ void SMenu::OnPaint(QPainter& painter)
     SImage si;
     if (!VM_CHECK_NAMED("si.Create(dx,dy)", si.Create(width(), height(), 0xFFFFFFFFu)))
         return;
-    MenuBackground(si, width(), height());
+    PaintMenuBackground(si, width(), height());
     if (button_)
         si.GradientRect(0, 0, width(), 7, 0xFFFFFFFFu, 0x00FFFFFFu, 3.14159265f / 2, 1.0f);
     si.Bevel(si.Bounds(), 15, 2, 40);

@@ -1,5 +1,6 @@
 // SMenu: a popup menu of custom-drawn items (MenuButton): text items with an
-// icon and a right-aligned shortcut after "#", separators and sliders.
+// icon and a right-aligned shortcut after "#", separators, sliders and the
+// embedded font list (FontList.h).
 // Notifies its owner with 1035 (item number, menu) on a click, 1036 (item
 // number, position) when a slider moves and 1041 when it closes.
 #pragma once
@@ -10,14 +11,20 @@
 
 #include "ui/BaseButton.h"
 
+class NdScene;
+
 namespace ui {
 
 class SMenu;
 
+// The menu's background (white under a faint blue wash); items copy it under
+// themselves so that the menu reads as one surface.
+void PaintMenuBackground(SImage& si, int w, int h);
+
 class MenuButton : public BaseButton {
     Q_OBJECT
 public:
-    enum Kind { kText = 0, kSeparator = 1, kSlider = 3 };
+    enum Kind { kText = 0, kSeparator = 1, kSlider = 3, kFontList = 4 };
     MenuButton(int kind, int number, std::string label, int state) :
         kind_(kind), number_(number), label_(std::move(label)), state_(state) {}
 
@@ -55,6 +62,10 @@ public:
     void AddText(int id, const std::string& text, const std::string& icon = {}, int state = 0);
     void AddSlider(int id, const std::string& label);
     void Separator();
+    // The embedded font list (item number 2), `width` x `height` pixels plus
+    // a 5-pixel margin above and below; a click on a name sets "text.font" of
+    // the selected objects of `scene` (none: the click only notifies).
+    void AddFontList(int width, int height, NdScene* scene);
     void SetSPos(int id, int pos);
     void SetText(int id, const std::string& text);
     MenuButton* GetItem(int id) const;

@@ -5,6 +5,8 @@
 namespace ui {
 
 enum : int {
+    // A standard control's command to its parent: wParam = (notification << 16) | id.
+    WM_COMMAND = 0x0111,
     WM_BTN_CLICK = 1025,
     WM_BTN_DBLCLICK = 1026,
     WM_BTN_DRAG = 1027,

@@ -89,10 +89,17 @@ void Window::ReleaseCapture()
         releaseMouse();
 }
 
+namespace {
+int64_t blits = 0;
+}  // namespace
+
+int64_t Window::BlitCount() { return blits; }
+
 void Window::ToDevice(QPainter& painter, const SImage& image, int x, int y)
 {
     if (!image.IsValid())
         return;
+    ++blits;
     const QImage view(reinterpret_cast<const uchar*>(image.buf), image.w, image.h, image.w * 4,
                       QImage::Format_ARGB32_Premultiplied);
     painter.drawImage(x, y, view);
@@ -163,7 +170,9 @@ void Window::keyPressEvent(QKeyEvent* e)
     // Characters below 32 (controls, Enter, Tab) are keys, not text.
     if (!used && !text.isEmpty() && text.at(0).unicode() >= 32 && !(e->modifiers() & Qt::ControlModifier))
         used = OnChar(text.toStdString());
-    if (!used)
+    if (used)
+        e->accept();
+    else
         QWidget::keyPressEvent(e);
 }
 

@@ -51,6 +51,9 @@ public:
     // The one blit of an off-screen image: a QImage wrapping the SImage buffer
     // (premultiplied ARGB32 has the same layout), drawn at (x, y).
     static void ToDevice(QPainter& painter, const SImage& image, int x, int y);
+    // How many blits ToDevice has made in this process (tests check that a
+    // paint is exactly one).
+    static int64_t BlitCount();
 
     // Handlers. Coordinates are client pixels.
     virtual void OnPaint(QPainter& painter) {}
