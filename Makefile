@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 
-.PHONY: all bootstrap configure build run test test-asan bench fuzz clean
+.PHONY: all bootstrap configure build run test test-asan bench fuzz content-sheets clean
 
 all: build
 
@@ -44,6 +44,10 @@ fuzz: bootstrap
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@echo "fuzz targets: $$(ls $(FUZZ_BUILD)/fuzz_* 2>/dev/null | tr '\n' ' ')"
+
+# One PNG per shape, style and template category in $(BUILD)/sheets/.
+content-sheets: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target content_sheets
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -5,6 +5,7 @@
 //   vmdata styles <list> <out>         the style library (data/style.dat)
 //   vmdata gradients <list> <out>      the gradient presets (data/gset.dat)
 //   vmdata templates <list> ...        the template categories (tmpf/*.dat)
+//   vmdata sheets <stdfs.dat> <folder> ...  contact sheets of the built content (PNG)
 //
 // Each subcommand reads a list in data-src/ and writes one packed data file.
 // Failures print one line on stderr and give exit code 1, which stops the build.
@@ -39,3 +40,4 @@ int RunStyles(const std::vector<std::string>& args);
 int RunGradients(const std::vector<std::string>& args);
 int RunTemplates(const std::vector<std::string>& args);
 int RunIres(const std::vector<std::string>& args);
+int RunSheets(const std::vector<std::string>& args);

@@ -139,10 +139,23 @@ bool ReadStyleSources(const std::string& path, std::vector<StyleSource>& styles)
     std::vector<ListRow> rows;
     if (!ReadList(path, 3, rows))
         return false;
+    std::string category;
     for (const ListRow& row : rows) {
         const std::string& kind = row.fields[0];
-        if (kind == "style") {
-            styles.push_back({row.fields[1], row.fields[2], {}, row.where});
+        if (kind == "category") {
+            category = row.fields[1];
+        } else if (kind == "style") {
+            if (row.fields[2].empty() || row.fields[2] == "-") {
+                Fail(row.where + ": \"" + row.fields[1] + "\" names no source and licence");
+                return false;
+            }
+            for (const StyleSource& s : styles)
+                if (s.name == row.fields[1]) {
+                    Fail(row.where + ": \"" + row.fields[1] + "\" is listed twice");
+                    return false;
+                }
+            styles.push_back({row.fields[1], row.fields[2], category.empty() ? row.fields[1] : category, {},
+                              row.where});
         } else if (kind == "set") {
             if (styles.empty()) {
                 Fail(row.where + ": 'set' before the first style");

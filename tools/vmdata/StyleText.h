@@ -30,10 +30,12 @@ bool ApplyStyleSetting(NdShape& shape, const std::string& key, const std::string
 struct StyleSource {
     std::string name;
     std::string licence;
+    std::string category;  // the heading it is listed under (sheets only)
     std::vector<std::pair<std::string, std::string>> settings;
     std::string where;
 };
 
-// Reads data-src/styles/styles.txt (records: style | name | licence, then
-// set | key | value lines belonging to it). False with a message printed.
+// Reads data-src/styles/styles.txt (records: category | heading | -, then
+// style | name | licence, then set | key | value lines belonging to it).
+// False with a message printed.
 bool ReadStyleSources(const std::string& path, std::vector<StyleSource>& styles);

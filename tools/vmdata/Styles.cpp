@@ -3,12 +3,12 @@
 // Every style becomes one library entry: a rounded square (the preview
 // outline) carrying the style, named as in the list. The first style must be
 // "Last Styles & Solid", the placeholder of the recent styles and palette.
+// `vmdata sheets` draws the built library for review.
 #include "Commands.h"
 #include "StyleText.h"
 #include "geometry/CuShape.h"
 #include "library/NdStyleLib.h"
 #include "scene/NdShape.h"
-#include "scene/SceneDebug.h"
 
 bool BuildStyleEntry(const StyleSource& source, NdShape& entry, std::string& problem)
 {
@@ -26,31 +26,10 @@ bool BuildStyleEntry(const StyleSource& source, NdShape& entry, std::string& pro
     return true;
 }
 
-namespace {
-
-// Every entry on its preview outline, eight a row, for review by eye.
-bool WriteSheet(NdStyleLib& lib, const std::string& path)
-{
-    constexpr int kCell = 120, kColumns = 8;
-    const int n = static_cast<int>(lib.objs.size());
-    SImage sheet;
-    if (sheet.Create(kCell * kColumns, kCell * ((n + kColumns - 1) / kColumns), 0xFFE8E8E8u) == 0)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        auto preview = lib.MakePreview(i, 2, 0, 5, 3, nullptr);
-        if (preview)
-            NdStyleLib::DrawItem(sheet, IPoint{(i % kColumns) * kCell + kCell / 2, (i / kColumns) * kCell + kCell / 2},
-                                 *preview, 70);
-    }
-    return WritePng(sheet, path);
-}
-
-}  // namespace
-
 int RunStyles(const std::vector<std::string>& args)
 {
-    if (args.size() != 2 && args.size() != 3)
-        return Fail("usage: vmdata styles <styles.txt> <out> [png sheet]");
+    if (args.size() != 2)
+        return Fail("usage: vmdata styles <styles.txt> <out>");
     std::vector<StyleSource> sources;
     if (!ReadStyleSources(args[0], sources))
         return 1;
@@ -70,8 +49,6 @@ int RunStyles(const std::vector<std::string>& args)
         return Fail("the style library does not read back");
     if (!WriteOutput(args[1], packed))
         return 1;
-    if (args.size() == 3 && !WriteSheet(check, args[2]))
-        return Fail("cannot write the style sheet " + args[2]);
     std::printf("vmdata: %zu styles in %s\n", sources.size(), args[1].c_str());
     return 0;
 }

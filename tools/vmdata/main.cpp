@@ -22,6 +22,10 @@ constexpr Command kCommands[] = {
     {"gradients", "gradients <list> <out>  build the gradient presets (gset.dat)", RunGradients},
     {"templates", "templates <list> <styles> <out7.dat> <stdfs.dat> <folder> [png folder]  build tmpf/*.dat",
      RunTemplates},
+    {"sheets",
+     "sheets <stdfs.dat> <folder> [shapes=<out7.dat>] [styles=<style.dat>] [style-list=<styles.txt>]\n"
+     "         [templates=<tmpf folder>]  contact sheets of the built content, one PNG a category",
+     RunSheets},
     {"ires", "ires <list> <icon theme folder> <out>  build the interface images (ires.dat)", RunIres},
 };
 
