@@ -10,6 +10,8 @@
 // share of the background clear alone.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -147,7 +149,17 @@ void BM_EffectSceneMoving(benchmark::State& state)
         MovingFrame(*s.scene, s.target, step);
 }
 
-// All three in one run, as ratios to the cold frame.
+// The thread's CPU time: on a shared machine wall time charges whichever
+// frame happened to be preempted.
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// All three in one run, as ratios to the cold frame, by wall time and (cpu_)
+// by the thread's CPU time.
 void BM_EffectSceneRatios(benchmark::State& state)
 {
     Setup s;
@@ -155,16 +167,21 @@ void BM_EffectSceneRatios(benchmark::State& state)
         return state.SkipWithError("no target");
     using Clock = std::chrono::steady_clock;
     double cold = 0, warm = 0, moving = 0, clear = 0;
+    double coldCpu = 0, warmCpu = 0, movingCpu = 0;
     int step = 0;
     for (auto _ : state) {
         // The moving frame leaves the dragged object's layer fresh and the
         // others cached; the drag ends before the cold frame starts over.
+        const double c0 = CpuSeconds();
         const auto t0 = Clock::now();
         ColdFrame(*s.scene, s.target);
+        const double c1 = CpuSeconds();
         const auto t1 = Clock::now();
         Frame(*s.scene, s.target);
+        const double c2 = CpuSeconds();
         const auto t2 = Clock::now();
         MovingFrame(*s.scene, s.target, step);
+        const double c3 = CpuSeconds();
         const auto t3 = Clock::now();
         s.target.Fill(0xFFFFFFFF);
         const auto t4 = Clock::now();
@@ -172,9 +189,14 @@ void BM_EffectSceneRatios(benchmark::State& state)
         warm += std::chrono::duration<double>(t2 - t1).count();
         moving += std::chrono::duration<double>(t3 - t2).count();
         clear += std::chrono::duration<double>(t4 - t3).count();
+        coldCpu += c1 - c0;
+        warmCpu += c2 - c1;
+        movingCpu += c3 - c2;
     }
     state.counters["warm_over_cold"] = cold > 0 ? warm / cold : 0;
     state.counters["moving_over_cold"] = cold > 0 ? moving / cold : 0;
+    state.counters["cpu_warm_over_cold"] = coldCpu > 0 ? warmCpu / coldCpu : 0;
+    state.counters["cpu_moving_over_cold"] = coldCpu > 0 ? movingCpu / coldCpu : 0;
     // The background clear every frame starts with, for scale.
     state.counters["clear_over_cold"] = cold > 0 ? clear / cold : 0;
 }

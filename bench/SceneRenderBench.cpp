@@ -5,6 +5,8 @@
 // with nothing changed should cost a small fraction of a full rebuild.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -91,7 +93,17 @@ void BM_SceneWarm(benchmark::State& state)
         RenderOnce(*scene, target, false);
 }
 
-// Both in one run, reported as the ratio warm / cold.
+// The thread's CPU time: on a shared machine wall time charges whichever
+// frame happened to be preempted.
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Both in one run, reported as the ratio warm / cold, by wall time and by
+// the thread's CPU time.
 void BM_SceneWarmOverCold(benchmark::State& state)
 {
     auto scene = Scene();
@@ -99,17 +111,23 @@ void BM_SceneWarmOverCold(benchmark::State& state)
     if (!target.Create(kWidth, kHeight, 0, 1))
         return;
     using Clock = std::chrono::steady_clock;
-    double cold = 0, warm = 0;
+    double cold = 0, warm = 0, coldCpu = 0, warmCpu = 0;
     for (auto _ : state) {
+        const double c0 = CpuSeconds();
         auto t0 = Clock::now();
         RenderOnce(*scene, target, true);
+        const double c1 = CpuSeconds();
         auto t1 = Clock::now();
         RenderOnce(*scene, target, false);
+        const double c2 = CpuSeconds();
         auto t2 = Clock::now();
         cold += std::chrono::duration<double>(t1 - t0).count();
         warm += std::chrono::duration<double>(t2 - t1).count();
+        coldCpu += c1 - c0;
+        warmCpu += c2 - c1;
     }
     state.counters["warm_over_cold"] = cold > 0 ? warm / cold : 0;
+    state.counters["cpu_warm_over_cold"] = coldCpu > 0 ? warmCpu / coldCpu : 0;
 }
 
 }  // namespace

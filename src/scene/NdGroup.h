@@ -83,4 +83,28 @@ protected:
     [[nodiscard]] bool ReadGroup(Archive& ar, int depth);
     void ExportReflect(cairo_t* cr, SvgWriter* svg, NdObj& child);
     void ExportGlitter(cairo_t* cr, SvgWriter* svg, NdObj& child);
+
+private:
+    // A layer image of RenderOnTarget: the children that must be composed
+    // apart before they land on the target.
+    struct SubLayer {
+        IRect rect;    // canvas rectangle of the image
+        int top = -1;  // index of its topmost child: the layer lands after it
+        SImage image;
+    };
+
+    // Render's two forms: every child through the group image, or the
+    // children straight onto the target, and only those that act on what
+    // lies below them (with whatever they overlap) through layer images.
+    int RenderComposed(SImage& img, IPoint zpos);
+    int RenderOnTarget(SImage& img, IPoint zpos);
+    // Fills layerOf_ and layers_ (rectangles and top indices) for the
+    // children as they are now; needs grect.
+    void PlanLayers();
+
+    // RenderOnTarget's state, kept between frames so that the layer images
+    // are recycled while they keep their sizes.
+    std::vector<IRect> childRects_;
+    std::vector<int> layerOf_;  // per child: its layer, or -1 for the target
+    std::vector<SubLayer> layers_;
 };

@@ -1,6 +1,11 @@
-// NdGroup: Update, Render (full recomposition of the children), the clip
-// outlines of the vector form of the modes, and Export.
+// NdGroup: Update, Render (the children recomposed on every render, through
+// the group image or, for a plain group, straight onto the target with layer
+// images only where modes need them), the clip outlines of the vector form
+// of the modes, and Export.
 #include <cairo.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "base/Check.h"
 #include "scene/NdGroup.h"
@@ -35,13 +40,28 @@ int NdGroup::Render(SImage& img, IPoint zpos)
     if (rc.IsEmpty())
         return 0;
     grect = rc;
+    // With its own mode plain "over" and nothing painted over or mirrored
+    // from the whole group, composing plain children apart and then over the
+    // target equals composing them onto the target, since over is
+    // associative (up to rounding on a non-empty target; exact on a cleared
+    // one). A full-size group image every frame would cost more than all the
+    // cached children together: it is kept only around the children that act
+    // on what lies below them.
+    if (blend == BLEND_OVER && !glitter.enable && !reflect.enable)
+        return RenderOnTarget(img, zpos);
+    return RenderComposed(img, zpos);
+}
+
+int NdGroup::RenderComposed(SImage& img, IPoint zpos)
+{
+    layers_.clear();
     // The image is recycled while the visible part keeps its size; its
     // content is recomposed every time.
-    if (gimg.buf && gimg.w == rc.Width() && gimg.h == rc.Height()) {
+    if (gimg.buf && gimg.w == grect.Width() && gimg.h == grect.Height()) {
         gimg.Fill(0);
     } else {
         gimg.Free();
-        if (!gimg.Create(rc.Width(), rc.Height(), 0, 1))
+        if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
             return 1;
     }
     const IPoint offset{-grect.left, -grect.top};
@@ -54,6 +74,164 @@ int NdGroup::Render(SImage& img, IPoint zpos)
         reflect.Overlay(img, zpos, blend);
     }
     img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    return 0;
+}
+
+namespace {
+
+bool Overlap(const IRect& a, const IRect& b) { return !a.Intersect(b).IsEmpty(); }
+
+// Children joined into sets that share one layer image (union-find over
+// child indices); -1 marks a child drawn straight onto the target.
+struct LayerSets {
+    std::vector<int> parent;
+
+    explicit LayerSets(size_t n) : parent(n, -1) {}
+    bool InLayer(size_t i) const { return parent[i] >= 0; }
+    int Find(int i)
+    {
+        while (parent[i] != i) {
+            parent[i] = parent[parent[i]];
+            i = parent[i];
+        }
+        return i;
+    }
+    void Join(int a, int b)
+    {
+        a = Find(a);
+        b = Find(b);
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
+    }
+};
+
+}  // namespace
+
+void NdGroup::PlanLayers()
+{
+    const int n = static_cast<int>(objs.size());
+    std::vector<IRect>& rects = childRects_;
+    rects.resize(objs.size());
+    for (int i = 0; i < n; ++i)
+        rects[i] = objs[i]->GetBounds(true);
+    LayerSets sets(objs.size());
+    std::vector<int> members;
+    // A child in a layer shares it with every layered child it overlaps.
+    auto enter = [&](int i) {
+        sets.parent[i] = i;
+        for (int j : members)
+            if (Overlap(rects[i], rects[j]))
+                sets.Join(i, j);
+        members.push_back(i);
+    };
+    // A clipping mask clears everything below it outside its rectangle: all
+    // of that shares its layer. The other modes act only within their own
+    // rectangle, on what lies below them there.
+    int lastClip = -1;
+    for (int i = 0; i < n; ++i)
+        if (objs[i]->blend == BLEND_CLIP)
+            lastClip = i;
+    for (int i = 0; i < n; ++i)
+        if (i <= lastClip || objs[i]->blend != BLEND_OVER)
+            enter(i);
+    for (int i = 1; i <= lastClip; ++i)
+        sets.Join(0, i);
+    layerOf_.assign(objs.size(), -1);
+    if (members.empty()) {
+        layers_.clear();
+        return;
+    }
+
+    // A plain child stays on the target when, wherever it meets a layer, it
+    // lies either above all of that layer (drawn after the layer lands) or
+    // below only plain children of it (over is associative). Otherwise it
+    // joins the layer, which may draw in more children: repeat until none
+    // moves. Joining only ever raises a layer's top index, so this ends.
+    std::vector<int> top(objs.size());
+    for (bool moved = true; moved;) {
+        moved = false;
+        std::fill(top.begin(), top.end(), -1);
+        for (int j : members) {
+            int& t = top[sets.Find(j)];
+            t = std::max(t, j);
+        }
+        // Nothing above the topmost layered child can join.
+        const int highest = *std::max_element(members.begin(), members.end());
+        for (int i = 0; i < highest; ++i) {
+            if (sets.InLayer(i))
+                continue;
+            for (size_t m = 0; m < members.size(); ++m) {
+                const int j = members[m];
+                if (Overlap(rects[i], rects[j]) && i < top[sets.Find(j)] &&
+                    (objs[j]->blend != BLEND_OVER || j < i)) {
+                    enter(i);
+                    moved = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Number the layers in order of their lowest child; each covers its
+    // children's rectangles within the group's visible part. There every
+    // child keeps the visible part it would have in the whole group image,
+    // since its bounds, and the rows its reflection mirrors, lie inside both.
+    std::vector<int> number(objs.size(), -1);
+    size_t count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!sets.InLayer(i))
+            continue;
+        const int root = sets.Find(i);
+        if (number[root] < 0) {
+            number[root] = static_cast<int>(count++);
+            if (layers_.size() < count)
+                layers_.emplace_back();
+            layers_[count - 1].rect = {};
+        }
+        SubLayer& layer = layers_[number[root]];
+        layerOf_[i] = number[root];
+        layer.rect = layer.rect.Union(rects[i]);
+        layer.top = i;
+    }
+    layers_.resize(count);
+    for (SubLayer& layer : layers_) {
+        layer.rect = layer.rect.Intersect(grect);
+        if (layer.rect.IsEmpty())
+            layer.rect = {};
+    }
+}
+
+int NdGroup::RenderOnTarget(SImage& img, IPoint zpos)
+{
+    gimg.Free();
+    PlanLayers();
+    for (SubLayer& layer : layers_) {
+        SImage& image = layer.image;
+        if (layer.rect.IsEmpty()) {
+            image.Free();
+        } else if (image.buf && image.w == layer.rect.Width() && image.h == layer.rect.Height()) {
+            image.Fill(0);
+        } else {
+            image.Free();
+            if (!image.Create(layer.rect.Width(), layer.rect.Height(), 0, 1))
+                return 1;
+        }
+    }
+    // A layer out of view still has its children render, into nothing, so
+    // that each drops its cached image as it would in the whole group image.
+    SImage nothing;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        SImage* target = &img;
+        IPoint offset = zpos;
+        SubLayer* layer = layerOf_[i] >= 0 ? &layers_[layerOf_[i]] : nullptr;
+        if (layer) {
+            target = layer->image.buf ? &layer->image : &nothing;
+            offset = layer->image.buf ? IPoint{-layer->rect.left, -layer->rect.top} : IPoint{};
+        }
+        (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", objs[i]->Render(*target, offset));
+        if (layer && layer->top == static_cast<int>(i) && layer->image.buf)
+            img.Overlay(layer->image, {layer->rect.left + zpos.x, layer->rect.top + zpos.y}, BLEND_OVER);
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/Check.h"
 #include "base/TextCodec.h"
+#include "fonts/GlyphCache.h"
 #include "geometry/OutlineSupport.h"
 
 namespace {
@@ -20,19 +21,19 @@ struct LineBuilder {
     std::vector<short> contours;
 
     // False when the line would pass the outline's counts (nothing added).
-    bool Add(const FT_Outline& glyph, long dx)
+    bool Add(const CachedGlyph& glyph, long dx)
     {
         const size_t p1 = points.size();
         const size_t c1 = contours.size();
-        const size_t p2 = static_cast<size_t>(glyph.n_points);
-        const size_t c2 = static_cast<size_t>(glyph.n_contours);
+        const size_t p2 = glyph.points.size();
+        const size_t c2 = glyph.contours.size();
         if (p1 + p2 > NdOutline::kMaxCount || c1 + c2 > NdOutline::kMaxCount)
             return false;
-        for (size_t i = 0; i < p2; ++i)
-            points.push_back({glyph.points[i].x + dx, glyph.points[i].y});
-        tags.insert(tags.end(), glyph.tags, glyph.tags + p2);
-        for (size_t i = 0; i < c2; ++i)
-            contours.push_back(static_cast<short>(glyph.contours[i] + static_cast<short>(p1)));
+        for (const FT_Vector& p : glyph.points)
+            points.push_back({p.x + dx, p.y});
+        tags.insert(tags.end(), glyph.tags.begin(), glyph.tags.end());
+        for (short c : glyph.contours)
+            contours.push_back(static_cast<short>(c + static_cast<short>(p1)));
         return true;
     }
 
@@ -52,14 +53,6 @@ struct LineBuilder {
         return true;
     }
 };
-
-// A glyph outline from the face's slot is a valid FreeType outline; the
-// counts are checked again only because the slot is reused for every glyph.
-bool UsableGlyph(const FT_GlyphSlot slot)
-{
-    return slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0 &&
-           slot->outline.n_contours > 0;
-}
 
 }  // namespace
 
@@ -94,8 +87,9 @@ bool LayoutTextLine(FT_Face face, const std::u32string& codes, float spacing, in
     long pen = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
         const FT_UInt glyph = FT_Get_Char_Index(face, codes[i]);
+        const CachedGlyph& loaded = GlyphCache::Get(face, glyph);
         // A glyph that cannot be loaded is left out: no advance, no kerning.
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+        if (!loaded.loaded)
             continue;
         if (kerning && i >= 1) {
             FT_Vector delta{};
@@ -105,22 +99,15 @@ bool LayoutTextLine(FT_Face face, const std::u32string& codes, float spacing, in
         if (static_cast<int>(i) == caret && i != 0)
             line.caretX = pen - caretBack;
 
-        FT_GlyphSlot slot = face->glyph;
-        if (slot->format == FT_GLYPH_FORMAT_OUTLINE &&
-            (slot->outline.n_points > kMaxGlyphCount || slot->outline.n_contours > kMaxGlyphCount)) {
+        if (loaded.outline && (loaded.pointCount > kMaxGlyphCount || loaded.contourCount > kMaxGlyphCount)) {
             line.complete = false;
             break;
         }
-        if (UsableGlyph(slot)) {
-            // The slot is rewritten by the next load, so it is reversed in place.
-            if (FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_POSTSCRIPT)
-                FT_Outline_Reverse(&slot->outline);
-            if (!builder.Add(slot->outline, pen)) {
-                line.complete = false;
-                break;
-            }
+        if (loaded.Usable() && !builder.Add(loaded, pen)) {
+            line.complete = false;
+            break;
         }
-        pen += line.spacingAdvance + slot->advance.x;
+        pen += line.spacingAdvance + loaded.advanceX;
         previous = glyph;
     }
     if (caret == static_cast<int>(codes.size()))

@@ -1,5 +1,6 @@
-// One line of text laid out from a face's unscaled glyph outlines: kerning,
-// letter spacing and the caret's position, all in font units with y up.
+// One line of text laid out from a face's unscaled glyph outlines (loaded
+// once per face, fonts/GlyphCache.h): kerning, letter spacing and the
+// caret's position, all in font units with y up.
 // Text objects bend, place and draw the result; the benchmark times it alone.
 #pragma once
 
