@@ -61,4 +61,7 @@ protected:
     void WriteShapePart(Archive& ar) const;
     // The fill is visible when its opacity is above 0.
     bool FillVisible() const { return grad.opacity > 0; }
+    // True when the frame the placement maps from has y pointing down (a
+    // text's laid-out line); a library outline's normalised frame has y up.
+    virtual bool FrameYDown() const { return false; }
 };

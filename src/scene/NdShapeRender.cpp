@@ -43,6 +43,9 @@ int NdShape::Update(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo)
 
     const Matrix4& E = selected ? ms : m0;
     const Matrix4 P = transform * view;
+    // Fill and stroke gradients run in a frame with y up, like the library's
+    // outlines, so that a style looks the same on a shape and on a text.
+    const Matrix4 Pup = FrameYDown() ? Matrix4::Scale(1, -1) * P : P;
     if (embolden != 0) {
         const float sx = AxisLength(P.m[0], P.m[1]);
         const float sy = AxisLength(P.m[4], P.m[5]);
@@ -53,7 +56,7 @@ int NdShape::Update(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo)
 
     // Each effect grows the total bounds in the stack's update order.
     IRect total = ebox;
-    grad.Update(P, hx, hy);
+    grad.Update(Pup, hx, hy);
     if (outshad.enable)
         outshad.Update(E, total);
     if (inshad.enable)
@@ -65,11 +68,11 @@ int NdShape::Update(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo)
     if (emboss.enable)
         emboss.Update(E);
     if (stroke.enable)
-        (void)stroke.Update(P, wol, total, hx, hy);  // likewise
-    // The gloss is drawn with y pointing down, the normalised outline frame has
-    // y up: flip so that the gloss sits on the upper half of the shape.
+        (void)stroke.Update(Pup, wol, total, hx, hy);  // likewise
+    // The gloss is drawn with y pointing down: flip the y-up frame so that the
+    // gloss sits on the upper half of the object.
     if (glitter.enable)
-        glitter.Update(hx, hy, Matrix4::Scale(1, -1) * P);
+        glitter.Update(hx, hy, Matrix4::Scale(1, -1) * Pup);
     if (reflect.enable)
         reflect.Update(total);
     bounds = total;

@@ -60,6 +60,7 @@ public:
     static std::string ShippedFaceName(const std::string& name);
 
 protected:
+    bool FrameYDown() const override { return true; }
     // The face's outline line through slant, warp and placement into wol.
     void Layout(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo);
 };

@@ -26,6 +26,8 @@
 #include "scene/NdText.h"
 #include "scene/TextLayout.h"
 #include "scene/UiText.h"
+#include "SceneFixture.h"
+#include "effects/GlossPresets.h"
 
 namespace fs = std::filesystem;
 
@@ -428,6 +430,45 @@ TEST_F(NdTextTest, ExtentAndFit)
     const Matrix4 before = empty->transform;
     empty->Fit(100, 100);
     EXPECT_EQ(empty->transform, before);
+}
+
+// A style must look the same on a text as on a library shape, whose outline
+// frame has y up: a vertical fill and the gloss run the same way on both.
+TEST_F(NdTextTest, VerticalFillAndGlossRunAsOnAShape)
+{
+    auto shape = RectShape(-40, -40, 40, 40);  // normalised like a library outline
+    auto text = Text("I");
+    text->transform = Matrix4::Scale(120, 120);
+    // Lightness at the top quarter minus the bottom quarter of the ink, down
+    // the middle column.
+    auto topMinusBottom = [](NdShape& o) {
+        SImage img;
+        EXPECT_TRUE(img.Create(200, 200, 0, 1));
+        UpdateIdentity(o);
+        EXPECT_EQ(o.Render(img, {100, 100}), 0);
+        const IRect ink = Ink(img);
+        const int x = (ink.left + ink.right) / 2, h = ink.bottom - ink.top;
+        auto green = [&](int y) { return static_cast<int>((img.Row(y)[x] >> 8) & 0xFF); };
+        return green(ink.top + h / 4) - green(ink.bottom - 1 - h / 4);
+    };
+    for (NdShape* o : {static_cast<NdShape*>(shape.get()), static_cast<NdShape*>(text.get())}) {
+        o->grad.fill = FILL_LINEAR;
+        o->grad.gd = Gradient({0, 0, 240}, 1, {0, 0, 0}, 1);
+    }
+    const int shapeDelta = topMinusBottom(*shape), textDelta = topMinusBottom(*text);
+    ASSERT_GT(std::abs(shapeDelta), 60);
+    EXPECT_EQ(shapeDelta > 0, textDelta > 0) << "shape " << shapeDelta << ", text " << textDelta;
+
+    // A white gloss over a black fill lights the upper half on both.
+    for (NdShape* o : {static_cast<NdShape*>(shape.get()), static_cast<NdShape*>(text.get())}) {
+        o->grad.fill = FILL_SOLID;
+        o->grad.color = HslColor{0, 0, 0};
+        for (const auto& [path, value] : GlossPresetValues(1))  // "Line 1": the upper half
+            o->glitter.SetValue(path.substr(path.rfind('.') + 1), value);
+        o->glitter.enable = 1;
+    }
+    EXPECT_GT(topMinusBottom(*shape), 30);
+    EXPECT_GT(topMinusBottom(*text), 30);
 }
 
 // --- labels ---------------------------------------------------------------------
