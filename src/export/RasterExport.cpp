@@ -2,7 +2,13 @@
 // to a file.
 #include "export/RasterExport.h"
 
+#include <sys/mman.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,7 +19,9 @@
 #include "imaging/HslColor.h"
 #include "imaging/ImageWriters.h"
 #include "imaging/SImage.h"
+#include "scene/NdGroup.h"
 #include "scene/NdScene.h"
+#include "scene/NdShape.h"
 
 namespace {
 
@@ -28,43 +36,126 @@ bool EndsWithNoCase(const std::string& s, const char* tail)
     return true;
 }
 
-// Encodes finished strips on one helper thread. At most two strips exist at
-// a time: the one being encoded and the one being rendered, because Submit
-// waits until the helper is idle before handing the next one over.
-class StripEncoder {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// An uncleared image for strips. A big one is aligned for and offered to
+// transparent huge pages: first touching ~40 MB in 4 KiB pages costs some ten
+// thousand page faults, which on a virtual machine took longer than rendering
+// a strip. False (reported) when memory is short.
+bool CreateStripBuffer(SImage& img, int width, int height)
+{
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (bytes < 2 * kHugePage)
+        return img.Create(width, height, 0, 0) != 0;
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* pixels = std::aligned_alloc(kHugePage, rounded);
+    if (!pixels) {
+        ReportNoMemory();
+        return false;
+    }
+    (void)madvise(pixels, rounded, MADV_HUGEPAGE);  // advice only
+    img.Free();
+    img.buf = static_cast<uint32_t*>(pixels);  // SImage frees with std::free
+    img.w = width;
+    img.h = height;
+    return true;
+}
+
+// Encodes strips on one helper thread, row by row as the renderer declares
+// them final. At most two strips exist at a time: the one being encoded and
+// the one being rendered. The buffer of an encoded strip is handed to the
+// next one, so the export does not map and fault in fresh pages per strip.
+class StripPipeline {
 public:
-    using Encode = std::function<bool(SImage& strip)>;
+    using EncodeRow = std::function<bool(SImage& strip, int y)>;
 
-    explicit StripEncoder(Encode encode) : encode_(std::move(encode)), thread_([this] { Run(); }) {}
-    ~StripEncoder() { (void)Finish(); }
-    StripEncoder(const StripEncoder&) = delete;
-    StripEncoder& operator=(const StripEncoder&) = delete;
-
-    // False when an earlier strip failed (the strip is then dropped).
-    bool Submit(SImage&& strip)
+    // `maxHeight`: the tallest strip, so that every buffer fits every strip.
+    StripPipeline(int width, int maxHeight, EncodeRow encode, ExportTimeline* timeline, Clock::time_point start)
+        : width_(width),
+          maxHeight_(maxHeight),
+          encode_(std::move(encode)),
+          timeline_(timeline),
+          start_(start),
+          thread_([this] { Run(); })
     {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return !pending_ && !busy_; });
-        if (failed_)
-            return false;
-        next_ = std::move(strip);
-        pending_ = true;
-        work_.notify_one();
-        return true;
+    }
+    ~StripPipeline() { Abort(); }
+    StripPipeline(const StripPipeline&) = delete;
+    StripPipeline& operator=(const StripPipeline&) = delete;
+
+    // An image of `height` rows for the next strip, once at most one older
+    // strip is left; its content is undefined (the renderer clears rows as it
+    // reaches them, so the first rows come out before the whole strip has been
+    // touched). Null when it cannot be made (reported) or an earlier strip
+    // failed (not reported: the writer's failure is the export's result).
+    SImage* Begin(int height)
+    {
+        SImage buffer;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return count_ < 2 || failed_; });
+            if (failed_)
+                return nullptr;
+            buffer = std::move(spare_);
+        }
+        // Room for the tallest strip, so that every buffer serves every strip.
+        if (!buffer.buf && !VM_CHECK_NAMED("img.Create(width,height)", CreateStripBuffer(buffer, width_, maxHeight_)))
+            return nullptr;
+        buffer.h = height;
+        std::lock_guard lock(mutex_);
+        Slot& slot = slots_[(head_ + count_) % 2];
+        slot.img = std::move(buffer);
+        slot.ready = 0;
+        ++count_;
+        return &slot.img;
     }
 
-    // Waits for the last strip and ends the helper; false when any strip failed.
+    // Rows [0, rows) of the newest strip are final.
+    void Ready(int rows)
+    {
+        std::lock_guard lock(mutex_);
+        if (count_ == 0)
+            return;
+        Slot& slot = slots_[(head_ + count_ - 1) % 2];
+        if (rows > slot.ready) {
+            slot.ready = std::min(rows, slot.img.h);
+            changed_.notify_all();
+        }
+    }
+
+    // Waits for every strip to be written and ends the helper; false when any failed.
     bool Finish()
     {
         {
             std::unique_lock lock(mutex_);
-            idle_.wait(lock, [this] { return !pending_ && !busy_; });
+            changed_.wait(lock, [this] { return count_ == 0 || failed_; });
             stop_ = true;
-            work_.notify_one();
+            changed_.notify_all();
         }
-        if (thread_.joinable())
-            thread_.join();
+        Join();
         return !failed_;
+    }
+
+    // Ends the helper without writing what is left.
+    void Abort()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            failed_ = true;
+            changed_.notify_all();
+        }
+        Join();
     }
 
     int Done()
@@ -74,49 +165,99 @@ public:
     }
 
 private:
+    struct Slot {
+        SImage img;
+        int ready = 0;
+    };
+
+    void Join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
     void Run()
     {
+        const double cpu0 = ThreadCpuSeconds();
+        double waited = 0;
+        bool started = false;
+        int next = 0;  // the next row of the head strip
+        std::unique_lock lock(mutex_);
         for (;;) {
-            SImage strip;
-            {
-                std::unique_lock lock(mutex_);
-                work_.wait(lock, [this] { return pending_ || stop_; });
-                if (!pending_)
-                    return;
-                strip = std::move(next_);
-                pending_ = false;
-                busy_ = true;
+            const Clock::time_point idle = Clock::now();
+            changed_.wait(lock, [&] { return failed_ || (count_ > 0 && slots_[head_].ready > next) || stop_; });
+            if (failed_ || !(count_ > 0 && slots_[head_].ready > next))
+                break;  // failed, or stopped with nothing left
+            const Clock::time_point now = Clock::now();
+            if (started)
+                waited += Seconds(idle, now);
+            Slot& slot = slots_[head_];
+            const int end = slot.ready;
+            lock.unlock();
+
+            if (timeline_ && next == 0) {
+                if (!started)
+                    timeline_->firstRows = Seconds(start_, now);
+                timeline_->encode.push_back({Seconds(start_, now), 0});
             }
-            const bool ok = !failed_ && encode_(strip);
-            strip.Free();
-            std::lock_guard lock(mutex_);
-            busy_ = false;
-            failed_ = failed_ || !ok;
-            ++done_;
-            idle_.notify_all();
+            started = true;
+            bool ok = true;
+            for (int y = next; ok && y < end; ++y)
+                ok = encode_(slot.img, y);
+            next = end;
+
+            lock.lock();
+            if (!ok) {
+                failed_ = true;
+                changed_.notify_all();
+                break;
+            }
+            if (next == slot.img.h) {
+                if (timeline_)
+                    timeline_->encode.back().end = Seconds(start_, Clock::now());
+                // The finished buffer serves the next strip.
+                spare_ = std::move(slot.img);
+                slot.ready = 0;
+                head_ = (head_ + 1) % 2;
+                --count_;
+                ++done_;
+                next = 0;
+                changed_.notify_all();
+            }
+        }
+        if (timeline_) {
+            timeline_->encodeWait = waited;
+            timeline_->encodeCpu = ThreadCpuSeconds() - cpu0;
         }
     }
 
-    Encode encode_;
+    const int width_;
+    const int maxHeight_;
+    EncodeRow encode_;
+    ExportTimeline* timeline_;
+    Clock::time_point start_;
     std::mutex mutex_;
-    std::condition_variable work_;
-    std::condition_variable idle_;
-    SImage next_;
-    bool pending_ = false;
-    bool busy_ = false;
+    std::condition_variable changed_;
+    Slot slots_[2];
+    int head_ = 0;   // the strip being encoded
+    int count_ = 0;  // strips handed over and not yet written
+    SImage spare_;
     bool stop_ = false;
     bool failed_ = false;
     int done_ = 0;
     std::thread thread_;  // last: starts after every other member exists
 };
 
-int ExportWebp(RasterJob& job, int kind, const StripRenderer& render, const ExportProgress& progress)
+int ExportWebp(RasterJob& job, int kind, const BandRenderer& render, const ExportProgress& progress)
 {
     SImage img;
     const IRect& r1 = job.bounds;
-    if (!VM_CHECK_NAMED("img.Create(r1.Width(),r1.Height())", img.Create(r1.Width(), r1.Height())))
+    // Left uncleared: a band renderer clears the rows it draws.
+    if (!VM_CHECK_NAMED("img.Create(r1.Width(),r1.Height())", img.Create(r1.Width(), r1.Height(), 0, 0)))
         return 1;
-    if (VM_CHECK_CODE_NAMED("scene->ExportRender(img,-r1.TopLeft(),scale)", render(img, IPoint{-r1.left, -r1.top})))
+    const RowsReady ignore = [](int) {};
+    if (VM_CHECK_CODE_NAMED("scene->ExportRender(img,-r1.TopLeft(),scale)",
+                            render(img, IPoint{-r1.left, -r1.top}, ignore)))
         return 1;
     if (!WriteWebp(job.file, img, kind, job.background))
         return 1;
@@ -124,6 +265,115 @@ int ExportWebp(RasterJob& job, int kind, const StripRenderer& render, const Expo
         progress(1, 1);
     return 0;
 }
+
+BandRenderer Banded(const StripRenderer& render)
+{
+    return [&render](SImage& strip, IPoint zpos, const RowsReady&) {
+        strip.Fill(0);
+        return render(strip, zpos);
+    };
+}
+
+// Renders the scene at one scale for a whole export. The objects are brought
+// to the scale once; each strip then only builds the layers of the objects it
+// shows, for the part it shows. (ExportRender, which updates the whole tree,
+// effect geometry and text layout included, on every call, would repeat that
+// per strip.)
+//
+// The first strip is drawn in bands, each handed to the encoder at once, so
+// that the encoder starts early instead of waiting for a whole strip; later
+// strips are drawn while the encoder still works on the one before.
+class SceneStrips {
+public:
+    static constexpr int kFirstStripBands = 8;
+    // Band edges fall on multiples of this many rows, which keeps every band's
+    // first pixel on the 64-byte alignment of the strip's buffer.
+    static constexpr int kBandRowStep = 16;
+
+    SceneStrips(NdScene& scene, float scale) : scene_(scene)
+    {
+        scene_.Invalidate();
+        const Matrix4 m1 = Matrix4::Scale(scale, scale);
+        (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene_.NdGroup::Update(m1, m1, m1));
+    }
+    // The layers hold export-scale pixels that no view can use again.
+    ~SceneStrips()
+    {
+        scene_.Invalidate();
+        DropLayers(scene_);
+    }
+    SceneStrips(const SceneStrips&) = delete;
+    SceneStrips& operator=(const SceneStrips&) = delete;
+
+    int Render(SImage& strip, IPoint zpos, const RowsReady& ready)
+    {
+        const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+        first_ = false;
+        int top = 0;
+        for (int b = 1; b <= bands; ++b) {
+            int bottom = strip.h;
+            if (b < bands)
+                bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
+            if (bottom <= top)
+                continue;
+            if (const int result = RenderRows(strip, top, bottom, zpos))
+                return result;
+            ready(bottom);
+            top = bottom;
+        }
+        return 0;
+    }
+
+private:
+    // Rows [top, bottom) of `strip` as a target of their own: the strip's
+    // rows are contiguous, so the band is a window on them, not a copy.
+    int RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
+    {
+        SImage band;
+        band.buf = strip.Row(top);
+        band.w = strip.w;
+        band.h = bottom - top;
+        band.Fill(0);
+        const int result = RenderRoot(band, IPoint{zpos.x, zpos.y - top});
+        band.buf = nullptr;  // the strip owns the pixels
+        band.w = band.h = 0;
+        return result;
+    }
+
+    // The scene's own render composes its children in a layer of the visible
+    // part and lays that over the target. Over a transparent target with the
+    // plain mode, that is the children drawn straight into the target, which
+    // saves a strip-sized layer and a pass over it. A child's layer is
+    // dropped once it is in the strip: the next band or strip shows another
+    // part, so only one object's layer is alive at a time.
+    int RenderRoot(SImage& img, IPoint zpos)
+    {
+        if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
+            return static_cast<int>(
+                VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
+        PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
+        for (auto& child : scene_.objs) {
+            (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
+            child->Invalidate();
+            DropLayers(*child);
+        }
+        PopErrorContext();
+        return 0;
+    }
+
+    static void DropLayers(NdObj& obj)
+    {
+        obj.gimg.Free();
+        if (NdShape* shape = obj.AsShape())
+            shape->ai.Free();
+        if (auto* group = dynamic_cast<NdGroup*>(&obj))
+            for (auto& child : group->objs)
+                DropLayers(*child);
+    }
+
+    NdScene& scene_;
+    bool first_ = true;
+};
 
 }  // namespace
 
@@ -175,9 +425,16 @@ std::vector<StripRange> PlanStrips(int width, int top, int bottom)
 
 int ExportLarge(RasterJob& job, int kind, const StripRenderer& render, const ExportProgress& progress)
 {
+    return ExportLargeBanded(job, kind, Banded(render), progress);
+}
+
+int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, const ExportProgress& progress,
+                      ExportTimeline* timeline)
+{
     if (kind == EXPORT_WEBP_ALPHA || kind == EXPORT_WEBP)
         return ExportWebp(job, kind, render, progress);
 
+    const Clock::time_point start = Clock::now();
     const IRect& r = job.bounds;
     const std::vector<StripRange> strips = PlanStrips(job.width, r.top, r.bottom);
     PngRowWriter png;
@@ -188,15 +445,19 @@ int ExportLarge(RasterJob& job, int kind, const StripRenderer& render, const Exp
     if (!begun)
         return 1;
 
-    const uint32_t background = job.background;
-    StripEncoder encoder([&](SImage& strip) {
-        for (int y = 0; y < strip.h; ++y) {
-            const uint8_t* row = strip.ExportRow(y, background, kind);
-            if (!(isJpeg ? jpeg.WriteRow(row) : png.WriteRow(row)))
-                return false;
-        }
-        return true;
-    });
+    int maxHeight = 0;
+    for (const StripRange& s : strips)
+        maxHeight = std::max(maxHeight, s.end - s.first);
+    // The helper only feeds the writer: the rows reach it converted (straight
+    // alpha, or flattened on the background), since the encoder is the slower
+    // side of the pipeline and the calling thread has time to spare.
+    StripPipeline pipeline(
+        job.width, maxHeight,
+        [&](SImage& strip, int y) {
+            const uint8_t* row = reinterpret_cast<const uint8_t*>(strip.Row(y));
+            return isJpeg ? jpeg.WriteRow(row) : png.WriteRow(row);
+        },
+        timeline, start);
 
     const int total = static_cast<int>(strips.size());
     int reported = 0;
@@ -206,31 +467,65 @@ int ExportLarge(RasterJob& job, int kind, const StripRenderer& render, const Exp
             progress(done, total);
         }
     };
+    double renderCpu = 0;
     bool ok = true;
     for (const StripRange& s : strips) {
-        SImage img;
-        if (!VM_CHECK_NAMED("img.Create(width,height)", img.Create(job.width, s.end - s.first))) {
+        SImage* img = pipeline.Begin(s.end - s.first);
+        if (!img) {
             ok = false;
             break;
         }
-        if (VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(img, IPoint{-r.left, -s.first}))) {
+        // Rows reported final are converted in place (ExportRow) and handed
+        // over; once the last one is, the strip belongs to the encoder.
+        const int height = s.end - s.first;
+        int converted = 0;
+        const RowsReady ready = [&](int rows) {
+            if (std::min(rows, height) <= converted)
+                return;
+            const double convert0 = timeline ? ThreadCpuSeconds() : 0;
+            for (rows = std::min(rows, height); converted < rows; ++converted)
+                (void)img->ExportRow(converted, job.background, kind);
+            if (timeline)
+                timeline->convertCpu += ThreadCpuSeconds() - convert0;
+            pipeline.Ready(converted);
+        };
+        const Clock::time_point t0 = Clock::now();
+        const double cpu0 = ThreadCpuSeconds();
+        const long failed =
+            VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(*img, IPoint{-r.left, -s.first}, ready));
+        if (!failed)
+            ready(height);
+        renderCpu += ThreadCpuSeconds() - cpu0;
+        if (timeline)
+            timeline->render.push_back({Seconds(start, t0), Seconds(start, Clock::now())});
+        if (failed) {
             ok = false;
             break;
         }
-        if (!encoder.Submit(std::move(img))) {
-            ok = false;
-            break;
-        }
-        report(encoder.Done());
+        report(pipeline.Done());
     }
-    ok = encoder.Finish() && ok;
-    report(encoder.Done());
+    if (ok)
+        ok = pipeline.Finish();
+    else
+        pipeline.Abort();
+    if (timeline)
+        timeline->renderCpu = renderCpu;
+    report(pipeline.Done());
     if (!ok)
         return 1;
-    return (isJpeg ? jpeg.End() : png.End()) ? 0 : 1;
+    const bool ended = isJpeg ? jpeg.End() : png.End();
+    if (timeline)
+        timeline->total = Seconds(start, Clock::now());
+    return ended ? 0 : 1;
 }
 
 int WriteRasterFile(RasterJob& job, int kind, const StripRenderer& render, const ExportProgress& progress)
+{
+    return WriteRasterFileBanded(job, kind, Banded(render), progress);
+}
+
+int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, const ExportProgress& progress,
+                          ExportTimeline* timeline)
 {
     AtomicFile out;
     job.file = out.Open(job.path);
@@ -238,8 +533,8 @@ int WriteRasterFile(RasterJob& job, int kind, const StripRenderer& render, const
         ShowMessage(kCannotOpenText + job.path);
         return 1;
     }
-    const int failed = static_cast<int>(
-        VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", ExportLarge(job, kind, render, progress)));
+    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)",
+                                                            ExportLargeBanded(job, kind, render, progress, timeline)));
     job.file = nullptr;
     if (failed) {
         out.Abort();  // the previous file, if any, stays as it was
@@ -262,9 +557,14 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
     if (kind == EXPORT_JPEG && options.confirmJpeg && !options.confirmJpeg())
         return 1;
 
+    // One update at the scale serves the bounds and every strip.
+    const auto updateStart = std::chrono::steady_clock::now();
+    SceneStrips strips(scene, scale);
+    if (options.timeline)
+        options.timeline->update = Seconds(updateStart, std::chrono::steady_clock::now());
     RasterJob job;
     job.path = path;
-    job.bounds = scene.GetExportRect(scale);
+    job.bounds = scene.DocumentRect(scale);
     job.width = job.bounds.Width();
     job.height = job.bounds.Height();
     job.background = HslToRgb(scene.bgColor);
@@ -282,6 +582,8 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
         return 1;
     }
 
-    const StripRenderer render = [&](SImage& img, IPoint zpos) { return scene.ExportRender(img, zpos, scale); };
-    return WriteRasterFile(job, kind, render, options.progress);
+    const BandRenderer render = [&](SImage& img, IPoint zpos, const RowsReady& ready) {
+        return strips.Render(img, zpos, ready);
+    };
+    return WriteRasterFileBanded(job, kind, render, options.progress, options.timeline);
 }

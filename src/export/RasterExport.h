@@ -4,8 +4,10 @@
 // and streamed row by row, so memory stays bounded by the strip whatever the
 // export size; WebP (at most 10000 pixels a side) is rendered as one image.
 // While one strip is encoded on a helper thread the next one is rendered on
-// the calling thread; the helper touches only the finished strip and the
-// writer, never the scene or the checked-step stack.
+// the calling thread; the helper touches only finished, converted rows and the
+// writer, never the scene or the checked-step stack. A renderer may hand over
+// the rows of a strip in bands as they are finished, so the encoder need not
+// wait for a whole strip before it starts.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +55,34 @@ std::vector<StripRange> PlanStrips(int width, int top, int bottom);
 // Renders the part of the export whose top-left lands at `zpos` into `strip`
 // (created transparent by the caller); 0 on success.
 using StripRenderer = std::function<int(SImage& strip, IPoint zpos)>;
+// Tells the pipeline that rows [0, rows) of the strip being rendered are
+// final: the encoder may convert and write them while the rest is drawn.
+using RowsReady = std::function<void(int rows)>;
+// A StripRenderer that may report its finished rows as it goes; the rows it
+// reports must not be touched again. Unlike a StripRenderer's, its strip comes
+// uncleared: it clears each row (to transparent) before drawing into it, so
+// the first rows can leave before the whole buffer has been written once.
+using BandRenderer = std::function<int(SImage& strip, IPoint zpos, const RowsReady& ready)>;
 // Called on the calling thread after each finished strip: strips done, strips in all.
 using ExportProgress = std::function<void(int done, int total)>;
+
+// When rendering and encoding ran during one export, to see how they overlap.
+// Times are seconds from the start of the export.
+struct ExportTimeline {
+    struct Span {
+        double begin = 0;
+        double end = 0;
+    };
+    std::vector<Span> render;  // per strip, on the calling thread
+    std::vector<Span> encode;  // per strip: its first row taken .. its last row written
+    double firstRows = -1;     // when the encoder first had rows to take
+    double encodeWait = 0;     // encoder idle between its first and its last row
+    double renderCpu = 0;      // thread CPU seconds of rendering and row conversion
+    double convertCpu = 0;     // the conversion's part of it
+    double encodeCpu = 0;      // thread CPU seconds of the encoder
+    double total = 0;
+    double update = 0;  // bringing the scene to the scale, before all of the above
+};
 
 // One export call.
 struct RasterJob {
@@ -72,6 +100,10 @@ struct RasterJob {
 // the writer fails.
 [[nodiscard]] int ExportLarge(RasterJob& job, int kind, const StripRenderer& render,
                               const ExportProgress& progress = {});
+// The same with a renderer that hands over rows as they are finished;
+// `timeline`, when given, receives the timings.
+[[nodiscard]] int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render,
+                                    const ExportProgress& progress = {}, ExportTimeline* timeline = nullptr);
 
 // Steps 5 and 6 of an export: opens `job.path` through a temporary (message
 // "File couldn't be opened for writing: " on failure), runs ExportLarge as a
@@ -79,6 +111,8 @@ struct RasterJob {
 // strip was written; otherwise the target stays as it was. 0 on success.
 [[nodiscard]] int WriteRasterFile(RasterJob& job, int kind, const StripRenderer& render,
                                   const ExportProgress& progress = {});
+[[nodiscard]] int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render,
+                                        const ExportProgress& progress = {}, ExportTimeline* timeline = nullptr);
 
 struct RasterExportOptions {
     // Called after each strip (the editor's progress window, the command line's meter).
@@ -86,6 +120,8 @@ struct RasterExportOptions {
     // Asked before a JPEG export (the JPEG options dialog); false cancels
     // without a message. Without it the settings are used as they are.
     std::function<bool()> confirmJpeg;
+    // Filled with the timings of the export when set (measurements).
+    ExportTimeline* timeline = nullptr;
 };
 
 // The scene to `path` at `scale`. Failures show their message (extension,
