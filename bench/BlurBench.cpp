@@ -1,11 +1,16 @@
 // AlphaMask::Blur on an 8192 x 8192 mask against a memcpy of the same 64 MiB,
-// single thread, in one run. The counters "x_memcpy" give the ratio to the
-// copy measured here; the bars are radius 100 <= 1.1 x radius 1 and one Blur
+// single thread, in one run. The closing lines give each radius as a
+// multiple of the copy measured here (run with --benchmark_repetitions=5 for
+// min and median); the bars are radius 100 <= 1.1 x radius 1 and one Blur
 // <= 6 x memcpy.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imaging/AlphaMask.h"
@@ -28,8 +33,6 @@ const AlphaMask& Source()
     }();
     return mask;
 }
-
-double g_memcpySeconds = 0;
 
 void BM_Memcpy(benchmark::State& state)
 {
@@ -63,36 +66,45 @@ void BM_Blur(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
 }
 
-// Reports each Blur as a multiple of the memcpy measured first in this run.
+// Reports each Blur as a multiple of the memcpy measured in this run: the
+// fastest repetition against the fastest copy, and the median against the
+// median (with one repetition both are that run).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs) {
-            const double seconds = run.GetAdjustedCPUTime();  // all in the same unit
-            if (run.benchmark_name().rfind("BM_Memcpy", 0) == 0)
-                g_memcpySeconds = seconds;
-            else if (g_memcpySeconds > 0)
-                ratios_.push_back({run.benchmark_name(), seconds / g_memcpySeconds});
-        }
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                seconds_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());  // all in the same unit
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double r1 = 0;
-        for (const auto& [name, ratio] : ratios_) {
-            std::printf("%-20s %6.2f x memcpy\n", name.c_str(), ratio);
-            if (name == "BM_Blur/1")
-                r1 = ratio;
-        }
-        for (const auto& [name, ratio] : ratios_)
-            if (name == "BM_Blur/100" && r1 > 0)
-                std::printf("radius 100 / radius 1: %.2f\n", ratio / r1);
+        const auto copy = seconds_.find("BM_Memcpy");
+        if (copy == seconds_.end())
+            return;
+        const double copyMin = Min(copy->second), copyMedian = Median(copy->second);
+        for (const auto& [name, times] : seconds_)
+            if (name != copy->first)
+                std::printf("%-14s min %5.2f  median %5.2f x memcpy\n", name.c_str(), Min(times) / copyMin,
+                            Median(times) / copyMedian);
+        const auto r1 = seconds_.find("BM_Blur/1"), r100 = seconds_.find("BM_Blur/100");
+        if (r1 != seconds_.end() && r100 != seconds_.end())
+            std::printf("radius 100 / radius 1: min %.2f  median %.2f\n", Min(r100->second) / Min(r1->second),
+                        Median(r100->second) / Median(r1->second));
     }
 
 private:
-    std::vector<std::pair<std::string, double>> ratios_;
+    static double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+    static double Median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> seconds_;
 };
 
 }  // namespace

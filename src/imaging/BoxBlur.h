@@ -31,6 +31,12 @@ struct BoxReciprocal {
 // reciprocal above needs two; most radii up to 127 have one.
 [[nodiscard]] float BoxFloatScale(uint32_t n, uint32_t limit);
 
+// A single-precision s >= 1/n with floor(v * s), the exact product, equal to
+// v / n for every v <= limit, or 0 when there is none or limit reaches 2^24.
+// With it one multiply-add rounded toward zero onto 2^23 leaves the quotient
+// in the low bits. Most radii up to 127 have one.
+[[nodiscard]] float BoxFloorScale(uint32_t n, uint32_t limit);
+
 // The largest sum a box filter of radius r feeds its divider (the rounding
 // half included), or 0 when it does not fit 32 bits.
 uint32_t BoxSumLimit(int r);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -57,6 +59,26 @@ std::vector<uint8_t> ReferenceBox(const std::vector<uint8_t>& in, int w, int h, 
             for (int j = y - r; j <= y + r; ++j)
                 for (int i = x - r; i <= x + r; ++i)
                     sum += in[static_cast<size_t>(j) * w + i];
+            out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((sum + n / 2) / n);
+        }
+    return out;
+}
+
+// The same pass from a summed-area table, for regions too large for the
+// direct sums above.
+std::vector<uint8_t> ReferenceBoxFromSums(const std::vector<uint8_t>& in, int w, int h, int r)
+{
+    std::vector<int64_t> sums(static_cast<size_t>(w + 1) * (h + 1), 0);
+    auto at = [&](int x, int y) -> int64_t& { return sums[static_cast<size_t>(y) * (w + 1) + x]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at(x + 1, y + 1) = in[static_cast<size_t>(y) * w + x] + at(x, y + 1) + at(x + 1, y) - at(x, y);
+    std::vector<uint8_t> out(in.size(), 0);
+    const int64_t n = (2L * r + 1) * (2L * r + 1);
+    for (int y = r; y < h - r; ++y)
+        for (int x = r; x < w - r; ++x) {
+            const int64_t sum =
+                at(x + r + 1, y + r + 1) - at(x - r, y + r + 1) - at(x + r + 1, y - r) + at(x - r, y - r);
             out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((sum + n / 2) / n);
         }
     return out;
@@ -134,6 +156,32 @@ TEST(BoxReciprocal, FloatScaleDividesEverySumWhereItExists)
     EXPECT_EQ(BoxFloatScale(257u * 257u, BoxSumLimit(128)), 0.0f);  // sums reach 2^24
 }
 
+TEST(BoxReciprocal, FloorScaleFloorsEverySumWhereItExists)
+{
+    // Exhaustive: the exact product (a float times a sum below 2^24 fits a
+    // double) floors to the quotient. r = 1, 10 and 100 must have a scale;
+    // r = 110 has none and takes the truncating scale, r = 128 neither (its
+    // sums reach 2^24).
+    for (int r : {1, 2, 10, 31, 64, 100, 110, 126, 128}) {
+        const uint32_t n = (2 * r + 1) * (2 * r + 1);
+        const uint32_t limit = BoxSumLimit(r);
+        const float scale = BoxFloorScale(n, limit);
+        if (r == 1 || r == 10 || r == 100) {
+            EXPECT_NE(scale, 0.0f) << "r=" << r;
+        }
+        if (r == 110 || r == 128) {
+            EXPECT_EQ(scale, 0.0f) << "r=" << r;
+        }
+        if (scale == 0.0f)
+            continue;
+        uint32_t bad = 0;
+        for (uint32_t v = 0; v <= limit; ++v)
+            bad += static_cast<uint32_t>(static_cast<double>(v) * scale) != v / n;
+        EXPECT_EQ(bad, 0u) << "r=" << r;
+    }
+    EXPECT_NE(BoxFloatScale(221u * 221u, BoxSumLimit(110)), 0.0f);
+}
+
 // --- blur ----------------------------------------------------------------------
 
 TEST(AlphaMaskBlur, MatchesTheNaiveTwoPassFilter)
@@ -189,6 +237,43 @@ TEST(AlphaMaskBlur, EveryKernelSetMatchesTheReference)
                 << "kernels " << static_cast<int>(kernels) << " " << c.w << "x" << c.h << " r=" << c.r;
         }
     }
+}
+
+TEST(AlphaMaskBlur, EveryKernelSetAtEveryDivisionAndOutputAlignment)
+{
+    // The vector kernels write 64-byte-aligned steps with masked ends, so
+    // the output's address matters; radii 1 and 100, 110 and 128 divide by
+    // the flooring scale, the truncating one and the reciprocal. The regions
+    // are large enough that the first pass's quotients show in the result.
+    std::mt19937 rng(13);
+    const struct {
+        int w, h, r;
+    } cases[] = {{203, 9, 1}, {150, 70, 10}, {463, 421, 100}, {541, 501, 110}, {557, 537, 128}};
+    for (const auto& c : cases) {
+        const AlphaMask m = RandomMask(c.w, c.h, rng);
+        const std::vector<uint8_t> in(m.buf, m.buf + static_cast<size_t>(c.w) * c.h);
+        const std::vector<uint8_t> expected =
+            ReferenceBoxFromSums(ReferenceBoxFromSums(in, c.w, c.h, c.r), c.w, c.h, c.r);
+        const size_t size = in.size();
+        for (BoxKernels kernels : {BoxKernels::Portable, BoxKernels::Avx2, BoxKernels::Avx512}) {
+            if (!BoxKernelsRunHere(kernels))
+                continue;
+            for (size_t offset : {0, 1, 17, 63}) {
+                std::vector<uint8_t> buffer(size + 64, 7);
+                BoxBlurTwice(m.buf, buffer.data() + offset, c.w, c.h, c.r, kernels);
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin() + offset))
+                    << "kernels " << static_cast<int>(kernels) << " " << c.w << "x" << c.h << " r=" << c.r
+                    << " offset " << offset;
+                // Nothing is written around the output.
+                EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + offset, 7), static_cast<long>(offset));
+                EXPECT_EQ(std::count(buffer.begin() + offset + size, buffer.end(), 7), static_cast<long>(64 - offset));
+            }
+        }
+    }
+    // The summed-area reference agrees with the direct one.
+    const AlphaMask m = RandomMask(40, 33, rng);
+    const std::vector<uint8_t> in(m.buf, m.buf + 40 * 33);
+    EXPECT_EQ(ReferenceBoxFromSums(in, 40, 33, 5), ReferenceBox(in, 40, 33, 5));
 }
 
 TEST(AlphaMaskBlur, RadiusWithoutAnExactMultiplierTakesTheWidePath)
