@@ -1,21 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/Check.h"
+#include "support/Reports.h"
 
 namespace {
-
-struct CapturedReports {
-    std::vector<std::string> reports;
-    ReporterHook previous;
-    CapturedReports()
-    {
-        previous = SetReporterHook([this](const std::string& r) {
-            reports.push_back(r);
-            return ReportChoice::Retry;
-        });
-    }
-    ~CapturedReports() { SetReporterHook(previous); }
-};
 
 int Fail() { return 7; }
 

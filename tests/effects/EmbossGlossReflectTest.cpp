@@ -23,6 +23,7 @@
 #include "effects/GlossPresets.h"
 #include "geometry/CuShape.h"
 #include "imaging/ImageWriters.h"
+#include "support/Reports.h"
 
 namespace {
 
@@ -116,25 +117,7 @@ struct CairoOver {
     }
 };
 
-class EffectsTest : public ::testing::Test {
-protected:
-    std::vector<std::string> reports;
-    ReporterHook previous;
-
-    void SetUp() override
-    {
-        previous = SetReporterHook([this](const std::string& report) {
-            reports.push_back(report);
-            return ReportChoice::Retry;
-        });
-    }
-    void TearDown() override
-    {
-        SetReporterHook(previous);
-        for (const std::string& r : reports)
-            ADD_FAILURE() << "unexpected report: " << r;
-    }
-};
+class EffectsTest : public NoReportsTest {};
 
 const IRect kEverything{-100000, -100000, 100000, 100000};
 

@@ -19,6 +19,7 @@
 #include "effects/FiOutGlow.h"
 #include "effects/FiOutShad.h"
 #include "imaging/ImageWriters.h"
+#include "support/Reports.h"
 
 namespace {
 
@@ -92,25 +93,7 @@ struct Scene {
     }
 };
 
-class ShadowGlowTest : public ::testing::Test {
-protected:
-    std::vector<std::string> reports;
-    ReporterHook previous;
-
-    void SetUp() override
-    {
-        previous = SetReporterHook([this](const std::string& report) {
-            reports.push_back(report);
-            return ReportChoice::Retry;
-        });
-    }
-    void TearDown() override
-    {
-        SetReporterHook(previous);
-        for (const std::string& r : reports)
-            ADD_FAILURE() << "unexpected report: " << r;
-    }
-};
+class ShadowGlowTest : public NoReportsTest {};
 
 // --- derived sizes and offsets ------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "imaging/SImage.h"
 #include "scene/NdGroup.h"
 #include "scene/NdShape.h"
+#include "support/Reports.h"
 
 namespace export_test {
 
@@ -99,31 +100,8 @@ inline std::string ReadText(const std::string& path)
     return text;
 }
 
-// Messages and reports go into lists; a test that does not expect a report
-// fails when one arrives.
-class Collector {
-public:
-    std::vector<std::string> messages;
-    std::vector<std::string> reports;
-
-    Collector()
-    {
-        previousMessage_ = SetMessageHook([this](const std::string& t) { messages.push_back(t); });
-        previousReporter_ = SetReporterHook([this](const std::string& r) {
-            reports.push_back(r);
-            return ReportChoice::Retry;
-        });
-    }
-    ~Collector()
-    {
-        SetMessageHook(previousMessage_);
-        SetReporterHook(previousReporter_);
-    }
-
-private:
-    MessageHook previousMessage_;
-    ReporterHook previousReporter_;
-};
+// Messages and reports go into lists.
+using Collector = Captured;
 
 // Mean absolute difference per channel of two opaque pictures of one size
 // (the larger of the three channel means); writes a, b and their amplified

@@ -10,6 +10,7 @@
 #include "base/Check.h"
 #include "geometry/NdOutline.h"
 #include "imaging/AlphaMask.h"
+#include "support/Reports.h"
 
 using Elements = std::vector<std::vector<double>>;
 
@@ -33,24 +34,9 @@ inline AlphaMask Mask(int w, int h)
     return m;
 }
 
-class OutlineTest : public ::testing::Test {
+class OutlineTest : public NoReportsTest {
 protected:
-    std::vector<std::string> reports;
-    ReporterHook previous;
-
-    void SetUp() override
-    {
-        previous = SetReporterHook([this](const std::string& report) {
-            reports.push_back(report);
-            return ReportChoice::Retry;
-        });
-    }
-    void TearDown() override
-    {
-        SetReporterHook(previous);
-        for (const std::string& r : reports)
-            ADD_FAILURE() << "unexpected report: " << Expression(r);
-    }
+    std::string Shown(const std::string& report) const override { return Expression(report); }
 
     // The expression a report names, taken off the list of reports.
     std::string TakeReport()

@@ -14,30 +14,11 @@
 #include "base/Check.h"
 #include "base/Messages.h"
 #include "imaging/BitmapMan.h"
+#include "support/Reports.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Captured {
-    std::vector<std::string> reports;
-    std::vector<std::string> messages;
-    ReporterHook previousReporter;
-    MessageHook previousMessage;
-    Captured()
-    {
-        previousReporter = SetReporterHook([this](const std::string& r) {
-            reports.push_back(r);
-            return ReportChoice::Retry;
-        });
-        previousMessage = SetMessageHook([this](const std::string& m) { messages.push_back(m); });
-    }
-    ~Captured()
-    {
-        SetReporterHook(previousReporter);
-        SetMessageHook(previousMessage);
-    }
-};
 
 // Whether `text` is `pattern` with each '#' standing for a run of digits
 // (a leading minus allowed).

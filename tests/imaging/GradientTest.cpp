@@ -12,25 +12,9 @@
 #include "base/Check.h"
 #include "imaging/AlphaMask.h"
 #include "imaging/SImage.h"
+#include "support/Reports.h"
 
 namespace {
-
-// Collects checked-step reports instead of showing them.
-class ReportCatcher {
-public:
-    ReportCatcher()
-    {
-        previous_ = SetReporterHook([this](const std::string& report) {
-            reports.push_back(report);
-            return ReportChoice::Retry;
-        });
-    }
-    ~ReportCatcher() { SetReporterHook(previous_); }
-    std::vector<std::string> reports;
-
-private:
-    ReporterHook previous_;
-};
 
 uint32_t A(uint32_t p) { return p >> 24; }
 uint32_t R(uint32_t p) { return (p >> 16) & 0xFF; }
@@ -100,7 +84,7 @@ TEST(CubIntTest, StraightSegmentsHardEdgesAndOutside)
 
 TEST(CubIntTest, MisuseIsReportedNotFatal)
 {
-    ReportCatcher catcher;
+    CapturedReports catcher;
     CubInt partial(3, 0);
     partial.Add(0, 1);
     partial.Add(1, 2);
@@ -180,7 +164,7 @@ TEST(GradientTest, ColorTableHardEdgeAndUnsortedStops)
 
 TEST(GradientTest, ColorTableOfUnusableGradientIsReported)
 {
-    ReportCatcher catcher;
+    CapturedReports catcher;
     Gradient gd;
     gd.colors.pop_back();
     uint32_t table[4] = {1, 2, 3, 4};
@@ -417,7 +401,7 @@ TEST(GradientTest, MergedStopsUnitePositionsWithStraightValues)
     EXPECT_NEAR(stops[3].red, 0, 1e-6f);
     EXPECT_NEAR(stops[3].opacity, 0, 1e-6f);
 
-    ReportCatcher catcher;
+    CapturedReports catcher;
     gd.colors.resize(1);
     gd.MergedStops(stops);
     EXPECT_TRUE(stops.empty());
@@ -526,7 +510,7 @@ TEST(GradientArchiveTest, HostileRecordsAreRefusedWithoutChange)
 
 TEST(GradientArchiveTest, DamagedValuesAreRepairedForPainting)
 {
-    ReportCatcher catcher;
+    CapturedReports catcher;
     const float inf = INFINITY;
     // Out-of-order stops, positions outside 0..1, NaN and infinite values.
     Archive in(Record({0, 1, 3, 2}, {1.5f, 500, -3, NAN,  //

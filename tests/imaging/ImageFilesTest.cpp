@@ -15,33 +15,13 @@
 #include "base/Check.h"
 #include "base/Messages.h"
 #include "imaging/SImage.h"
+#include "support/Reports.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kTrnsTag[] = "tRNS";
-
-// Captures critical-error reports and user messages for the life of a test.
-struct Captured {
-    std::vector<std::string> reports;
-    std::vector<std::string> messages;
-    ReporterHook previousReporter;
-    MessageHook previousMessage;
-    Captured()
-    {
-        previousReporter = SetReporterHook([this](const std::string& r) {
-            reports.push_back(r);
-            return ReportChoice::Retry;
-        });
-        previousMessage = SetMessageHook([this](const std::string& m) { messages.push_back(m); });
-    }
-    ~Captured()
-    {
-        SetReporterHook(previousReporter);
-        SetMessageHook(previousMessage);
-    }
-};
 
 std::vector<uint8_t> ReadBytes(const fs::path& path)
 {

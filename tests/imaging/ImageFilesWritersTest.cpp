@@ -19,25 +19,13 @@
 #include "base/Settings.h"
 #include "imaging/ImageWriters.h"
 #include "imaging/SImage.h"
+#include "support/Reports.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kPhysTag[] = "pHYs";
-
-struct Captured {
-    std::vector<std::string> reports;
-    ReporterHook previous;
-    Captured()
-    {
-        previous = SetReporterHook([this](const std::string& r) {
-            reports.push_back(r);
-            return ReportChoice::Retry;
-        });
-    }
-    ~Captured() { SetReporterHook(previous); }
-};
 
 class TempDir {
 public:
@@ -107,7 +95,7 @@ TEST(PngWriter, DotsPerMetreFromTheSinglePrecisionQuotient)
 TEST(PngWriter, WritesHeaderResolutionAndRows)
 {
     TempDir tmp;
-    Captured cap;
+    CapturedReports cap;
     const bool identify = HaveTool("identify");
     for (const int kind : {EXPORT_PNG_ALPHA, EXPORT_PNG}) {
         SCOPED_TRACE(kind);
@@ -169,7 +157,7 @@ TEST(JpegWriter, QualityBaselineAndDensityFromTheSettings)
     if (!HaveTool("identify"))
         GTEST_SKIP() << "ImageMagick identify is not installed";
     TempDir tmp;
-    Captured cap;
+    CapturedReports cap;
     struct Case {
         const char* name;
         int quality;   // -1: not set
@@ -255,7 +243,7 @@ TEST(WebpWriter, LosslessRowsDecodeExactly)
     if (!HaveTool("dwebp"))
         GTEST_SKIP() << "dwebp is not installed";
     TempDir tmp;
-    Captured cap;
+    CapturedReports cap;
     for (const int kind : {EXPORT_WEBP_ALPHA, EXPORT_WEBP}) {
         SCOPED_TRACE(kind);
         SImage img;
@@ -299,7 +287,7 @@ TEST(Writers, LibraryErrorsFailQuietlyAndShortWebpWritesAreReported)
     FilePtr(std::fopen(path.c_str(), "wb"));
     SImage img;
     MakePicture(img, 64, 64);
-    Captured cap;
+    CapturedReports cap;
     {
         // A stream opened for reading refuses every write.
         FilePtr file(std::fopen(path.c_str(), "rb"));
@@ -364,7 +352,7 @@ TEST(Base64, StandardVectors)
 
 TEST(Base64, Enc64PngDecodesToTheSamePicture)
 {
-    Captured cap;
+    CapturedReports cap;
     SImage img;
     MakePicture(img, 9, 6);
     SImage original;

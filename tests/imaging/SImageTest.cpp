@@ -10,21 +10,9 @@
 #include "base/Check.h"
 #include "imaging/HslColor.h"
 #include "imaging/SImage.h"
+#include "support/Reports.h"
 
 namespace {
-
-struct CapturedReports {
-    std::vector<std::string> reports;
-    ReporterHook previous;
-    CapturedReports()
-    {
-        previous = SetReporterHook([this](const std::string& r) {
-            reports.push_back(r);
-            return ReportChoice::Retry;
-        });
-    }
-    ~CapturedReports() { SetReporterHook(previous); }
-};
 
 uint32_t Ch(uint32_t p, int c) { return (p >> (8 * c)) & 255; }
 

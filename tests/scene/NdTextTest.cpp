@@ -28,6 +28,7 @@
 #include "scene/UiText.h"
 #include "SceneFixture.h"
 #include "effects/GlossPresets.h"
+#include "support/Reports.h"
 
 namespace fs = std::filesystem;
 
@@ -37,25 +38,7 @@ const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kRoboto = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf";
 
 // Collects checked-step reports; every test must leave none.
-class ReportCollector : public ::testing::Test {
-protected:
-    std::vector<std::string> reports;
-    ReporterHook previous;
-
-    void SetUp() override
-    {
-        previous = SetReporterHook([this](const std::string& report) {
-            reports.push_back(report);
-            return ReportChoice::Retry;
-        });
-    }
-    void TearDown() override
-    {
-        SetReporterHook(previous);
-        for (const std::string& r : reports)
-            ADD_FAILURE() << "unexpected report: " << r;
-    }
-};
+class ReportCollector : public NoReportsTest {};
 
 // The table holds DejaVu Sans (first) and Roboto Regular.
 class NdTextTest : public ReportCollector {

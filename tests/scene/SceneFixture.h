@@ -14,6 +14,7 @@
 #include "scene/NdGroup.h"
 #include "scene/NdShape.h"
 #include "scene/SceneDebug.h"
+#include "support/Reports.h"
 
 using Elements = std::vector<std::vector<double>>;
 
@@ -65,22 +66,4 @@ inline std::unique_ptr<NdShape> CircleShape(double cx, double cy, double rad, Hs
 inline uint32_t Pixel(const SImage& img, int x, int y) { return img.Row(y)[x]; }
 inline int Alpha(const SImage& img, int x, int y) { return static_cast<int>(Pixel(img, x, y) >> 24); }
 
-class SceneTest : public ::testing::Test {
-protected:
-    std::vector<std::string> reports;
-    ReporterHook previous;
-
-    void SetUp() override
-    {
-        previous = SetReporterHook([this](const std::string& report) {
-            reports.push_back(report);
-            return ReportChoice::Retry;
-        });
-    }
-    void TearDown() override
-    {
-        SetReporterHook(previous);
-        for (const std::string& r : reports)
-            ADD_FAILURE() << "unexpected report: " << r;
-    }
-};
+class SceneTest : public NoReportsTest {};

@@ -13,6 +13,7 @@
 
 #include "base/Check.h"
 #include "ui/platform/Window.h"
+#include "support/Reports.h"
 
 // Made once before the first test and destroyed in the environment's
 // tear-down: a QApplication must not outlive main into the exit handlers.
@@ -74,23 +75,11 @@ inline void Mouse(QWidget& w, QEvent::Type type, int x, int y, Qt::KeyboardModif
     QCoreApplication::sendEvent(&w, &e);
 }
 
-class UiTest : public ::testing::Test {
+class UiTest : public NoReportsTest {
 protected:
-    std::vector<std::string> reports;
-    ReporterHook previous;
-
     void SetUp() override
     {
         TestApp();
-        previous = SetReporterHook([this](const std::string& report) {
-            reports.push_back(report);
-            return ReportChoice::Retry;
-        });
-    }
-    void TearDown() override
-    {
-        SetReporterHook(previous);
-        for (const std::string& r : reports)
-            ADD_FAILURE() << "unexpected report: " << r;
+        NoReportsTest::SetUp();
     }
 };
