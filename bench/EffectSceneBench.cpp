@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scene/NdScene.h"
+#include "BenchShapes.h"
 #include "scene/NdShape.h"
 
 namespace {
@@ -24,59 +25,8 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-std::unique_ptr<NdShape> Shape(int i)
-{
-    // Alternating rounded squares and circles over the canvas, every effect on.
-    const double cx = 170 + (i % 5) * 390, cy = 140 + (i / 5) * 255, r = 80 + (i % 3) * 15;
-    std::vector<std::vector<double>> path;
-    const double k = 0.5522847498;
-    if (i % 2) {
-        const double l = cx - r, t = cy - r, rr = cx + r, b = cy + r, c = 0.3 * r, kc = k * c;
-        path = {{0, l + c, t},
-                {1, rr - c, t},
-                {3, rr - c + kc, t, rr, t + c - kc, rr, t + c},
-                {1, rr, b - c},
-                {3, rr, b - c + kc, rr - c + kc, b, rr - c, b},
-                {1, l + c, b},
-                {3, l + c - kc, b, l, b - c + kc, l, b - c},
-                {1, l, t + c},
-                {3, l, t + c - kc, l + c - kc, t, l + c, t}};
-    } else {
-        const double kr = k * r;
-        path = {{0, cx + r, cy},
-                {3, cx + r, cy + kr, cx + kr, cy + r, cx, cy + r},
-                {3, cx - kr, cy + r, cx - r, cy + kr, cx - r, cy},
-                {3, cx - r, cy - kr, cx - kr, cy - r, cx, cy - r},
-                {3, cx + kr, cy - r, cx + r, cy - kr, cx + r, cy}};
-    }
-    auto s = std::make_unique<NdShape>();
-    if (!s->ol.FromJson(path))
-        return nullptr;
-    Matrix4 N;
-    s->ol.NormalizeMatrix(N);
-    s->transform = N.Inverse();
-    s->grad.color = {static_cast<float>(i * 12), 200, 120};
-    s->grad.fill = i % 3;
-    s->stroke.enable = 1;
-    s->stroke.size = 6;
-    s->outshad.enable = 1;
-    s->outshad.size = 4;
-    s->outshad.distance = 6;
-    s->outglow.enable = 1;
-    s->outglow.size = 6;
-    s->inshad.enable = 1;
-    s->inshad.size = 4;
-    s->inglow.enable = 1;
-    s->inglow.size = 6;
-    s->inglow.style = i % 2;
-    s->emboss.enable = 1;
-    s->emboss.size = 3;
-    s->emboss.soften = 2;
-    s->glitter.enable = 1;
-    s->reflect.enable = 1;
-    s->reflect.opacity = 0.4f;
-    return s;
-}
+// Alternating rounded squares and circles over the canvas, every effect on.
+std::unique_ptr<NdShape> Shape(int i) { return bench::EffectShape(i, 170, 140); }
 
 std::unique_ptr<NdScene> Scene()
 {

@@ -56,6 +56,7 @@
 #include "imaging/ImageWriters.h"
 #include "imaging/SImage.h"
 #include "scene/NdScene.h"
+#include "BenchShapes.h"
 #include "scene/NdShape.h"
 
 namespace {
@@ -69,23 +70,9 @@ double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 std::unique_ptr<NdShape> SceneShape(int i, bool effects)
 {
     const double cx = -320 + (i % 5) * 160, cy = -300 + (i / 5) * 200, r = 55 + (i % 3) * 10;
-    std::vector<std::vector<double>> path;
-    if (i % 2) {
-        path = {{0, cx - r, cy - r}, {1, cx + r, cy - r}, {1, cx + r, cy + r}, {1, cx - r, cy + r}};
-    } else {
-        const double k = 0.5522847498 * r;
-        path = {{0, cx + r, cy},
-                {3, cx + r, cy + k, cx + k, cy + r, cx, cy + r},
-                {3, cx - k, cy + r, cx - r, cy + k, cx - r, cy},
-                {3, cx - r, cy - k, cx - k, cy - r, cx, cy - r},
-                {3, cx + k, cy - r, cx + r, cy - k, cx + r, cy}};
-    }
-    auto s = std::make_unique<NdShape>();
-    if (!s->ol.FromJson(path))
+    auto s = bench::ShapeOnPath(i % 2 ? bench::SquarePath(cx, cy, r) : bench::CirclePath(cx, cy, r));
+    if (!s)
         return nullptr;
-    Matrix4 N;
-    s->ol.NormalizeMatrix(N);
-    s->transform = N.Inverse();
     s->grad.color = HslColor{static_cast<float>(i * 12 % 240), 200, 110};
     s->grad.fill = i % 3;  // solid, linear, radial
     if (effects) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "scene/NdGroup.h"
+#include "BenchShapes.h"
 #include "scene/NdShape.h"
 
 namespace {
@@ -24,23 +25,9 @@ std::unique_ptr<NdShape> Shape(int i)
     // Alternating rectangles and circles spread over the canvas, some
     // stroked, some half transparent, one in each composition mode.
     const double cx = 150 + (i % 5) * 400, cy = 150 + (i / 5) * 250, r = 110 + (i % 3) * 30;
-    std::vector<std::vector<double>> path;
-    if (i % 2) {
-        path = {{0, cx - r, cy - r}, {1, cx + r, cy - r}, {1, cx + r, cy + r}, {1, cx - r, cy + r}};
-    } else {
-        const double k = 0.5522847498 * r;
-        path = {{0, cx + r, cy},
-                {3, cx + r, cy + k, cx + k, cy + r, cx, cy + r},
-                {3, cx - k, cy + r, cx - r, cy + k, cx - r, cy},
-                {3, cx - r, cy - k, cx - k, cy - r, cx, cy - r},
-                {3, cx + k, cy - r, cx + r, cy - k, cx + r, cy}};
-    }
-    auto s = std::make_unique<NdShape>();
-    if (!s->ol.FromJson(path))
+    auto s = bench::ShapeOnPath(i % 2 ? bench::SquarePath(cx, cy, r) : bench::CirclePath(cx, cy, r));
+    if (!s)
         return nullptr;
-    Matrix4 N;
-    s->ol.NormalizeMatrix(N);
-    s->transform = N.Inverse();
     s->grad.color = {static_cast<float>(i * 12), 200, 120};
     s->grad.fill = i % 3;
     s->stroke.enable = i % 2;
