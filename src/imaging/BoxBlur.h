@@ -49,6 +49,7 @@ void BoxBlurTwice(const uint8_t* src, uint8_t* dst, int w, int h, int r);
 
 // The instruction sets the filter has kernels for. BoxBlurTwice takes the best
 // one the processor runs; tests run each of them against the same reference.
+// Avx512 needs AVX-512 F, BW and VBMI.
 enum class BoxKernels { Portable, Avx2, Avx512 };
 
 [[nodiscard]] bool BoxKernelsRunHere(BoxKernels kernels);

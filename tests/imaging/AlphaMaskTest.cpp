@@ -276,6 +276,33 @@ TEST(AlphaMaskBlur, EveryKernelSetAtEveryDivisionAndOutputAlignment)
     EXPECT_EQ(ReferenceBoxFromSums(in, 40, 33, 5), ReferenceBox(in, 40, 33, 5));
 }
 
+TEST(AlphaMaskBlur, EveryKernelSetAtAnySourceAlignment)
+{
+    // The vector kernels keep their column totals on cache lines and read
+    // the source rows from wherever they start.
+    std::mt19937 rng(17);
+    const struct {
+        int w, h, r;
+    } cases[] = {{150, 70, 10}, {333, 229, 100}};
+    for (const auto& c : cases) {
+        const AlphaMask m = RandomMask(c.w, c.h, rng);
+        const size_t size = static_cast<size_t>(c.w) * c.h;
+        const std::vector<uint8_t> expected = ReferenceBlur(m, c.r);
+        for (BoxKernels kernels : {BoxKernels::Portable, BoxKernels::Avx2, BoxKernels::Avx512}) {
+            if (!BoxKernelsRunHere(kernels))
+                continue;
+            for (size_t offset : {1, 2, 16, 33}) {
+                std::vector<uint8_t> source(offset, 9);
+                source.insert(source.end(), m.buf, m.buf + size);
+                std::vector<uint8_t> out(size, 7);
+                BoxBlurTwice(source.data() + offset, out.data(), c.w, c.h, c.r, kernels);
+                EXPECT_EQ(out, expected) << "kernels " << static_cast<int>(kernels) << " " << c.w << "x" << c.h
+                                         << " r=" << c.r << " offset " << offset;
+            }
+        }
+    }
+}
+
 TEST(AlphaMaskBlur, RadiusWithoutAnExactMultiplierTakesTheWidePath)
 {
     // r = 1772 has no exact 32-bit reciprocal; a region of 2 x 2 keeps the
