@@ -4,19 +4,23 @@
 // Every product of two 8-bit values is rounded to nearest (x*y/255 exactly,
 // the t + (t >> 8) trick) and sums saturate at 255, which is what pixman's
 // 8-bit operators compute; tests hold this code to that model bit for bit.
-// The kernels hold eight pixels in one 256-bit GCC vector (one AVX2
-// register) and multiply on 16-bit lanes (red/blue and alpha/green pairs).
-// Blocks of eight whose pixels are all transparent or all opaque take a
-// shortcut, which is most of a logo.
+// The portable and AVX2 kernels hold eight pixels in one 256-bit GCC vector
+// and multiply on 16-bit lanes (red/blue and alpha/green pairs); the AVX-512
+// kernel takes sixteen pixels, widened to one 16-bit lane per channel.
+// Blocks whose pixels are all transparent or all opaque take a shortcut,
+// which is most of a logo (the AVX-512 kernel keeps only those that pay, see
+// Block16). The kernels are chosen once, at start-up.
 #include <cstring>
 
 #include "base/Check.h"
+#include "imaging/OverlayKernels.h"
 #include "imaging/SImage.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define VM_CLONES __attribute__((target_clones("avx2", "default")))
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VM_X86_KERNELS 1
+#include <immintrin.h>
 #else
-#define VM_CLONES
+#define VM_X86_KERNELS 0
 #endif
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -214,36 +218,209 @@ template <int Mode>
     }
 }
 
-VM_CLONES void CompositeRect(int mode, uint32_t* d, size_t dstride, const uint32_t* s, size_t sstride, int width,
-                             int height)
+#if VM_X86_KERNELS
+
+// --- AVX-512 -----------------------------------------------------------------
+// Sixteen pixels a step. Unpacking widens the bytes of each 128-bit lane to
+// 16-bit lanes in two halves, one lane per channel, so a product needs no
+// masking, the division by 255 is one high multiply ((t + 128) * 257 >> 16
+// equals the t + (t >> 8) form), and the final pack both narrows and
+// saturates a sum of two products.
+#define VM_AVX512 __attribute__((target("avx512f,avx512bw")))
+#define VM_AVX512_INLINE __attribute__((always_inline, target("avx512f,avx512bw"))) inline
+
+// Each pixel's alpha (or its complement) on the four 16-bit lanes its
+// channels take in the low and the high unpacked half.
+struct Alphas16 {
+    __m512i lo, hi;
+};
+
+VM_AVX512_INLINE Alphas16 AlphasOf(__m512i x)
 {
-    switch (mode) {
-    case BLEND_OVER:
-        CompositeRows<BLEND_OVER>(d, dstride, s, sstride, width, height);
-        break;
-    case BLEND_KNOCKOUT:
-        CompositeRows<BLEND_KNOCKOUT>(d, dstride, s, sstride, width, height);
-        break;
-    case BLEND_CLIP:
-        CompositeRows<BLEND_CLIP>(d, dstride, s, sstride, width, height);
-        break;
-    case BLEND_INTERSECTION:
-        CompositeRows<BLEND_INTERSECTION>(d, dstride, s, sstride, width, height);
-        break;
-    case BLEND_ADD:
-        CompositeRows<BLEND_ADD>(d, dstride, s, sstride, width, height);
-        break;
-    default:
-        CompositeRows<kReverseOver>(d, dstride, s, sstride, width, height);
-        break;
+    // Byte 3 (7, 11, 15) of the lane into the low byte of each 16-bit lane;
+    // 0xFF zeroes the high one.
+    const __m512i lo = _mm512_set4_epi32(static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF07FF07u),
+                                         static_cast<int>(0xFF03FF03u), static_cast<int>(0xFF03FF03u));
+    const __m512i hi = _mm512_set4_epi32(static_cast<int>(0xFF0FFF0Fu), static_cast<int>(0xFF0FFF0Fu),
+                                         static_cast<int>(0xFF0BFF0Bu), static_cast<int>(0xFF0BFF0Bu));
+    return {_mm512_shuffle_epi8(x, lo), _mm512_shuffle_epi8(x, hi)};
+}
+
+// 255 - alpha: the alphas of the complemented pixels.
+VM_AVX512_INLINE Alphas16 InverseAlphasOf(__m512i x) { return AlphasOf(_mm512_ternarylogic_epi32(x, x, x, 0x55)); }
+
+// Channels times factors, divided by 255 rounded to nearest, still widened.
+VM_AVX512_INLINE __m512i MulWide(__m512i w, __m512i a)
+{
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(w, a), _mm512_set1_epi16(0x80));
+    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+}
+
+VM_AVX512_INLINE __m512i Mul16(__m512i x, const Alphas16& a)
+{
+    const __m512i z = _mm512_setzero_si512();
+    return _mm512_packus_epi16(MulWide(_mm512_unpacklo_epi8(x, z), a.lo), MulWide(_mm512_unpackhi_epi8(x, z), a.hi));
+}
+
+template <int Mode>
+VM_AVX512_INLINE __m512i Combine16(__m512i d, __m512i s)
+{
+    if constexpr (Mode == BLEND_OVER)
+        return _mm512_adds_epu8(s, Mul16(d, InverseAlphasOf(s)));
+    else if constexpr (Mode == BLEND_KNOCKOUT)
+        return Mul16(d, InverseAlphasOf(s));
+    else if constexpr (Mode == BLEND_CLIP)
+        return Mul16(d, AlphasOf(s));
+    else if constexpr (Mode == BLEND_INTERSECTION) {
+        // Both products summed widened (at most 510); the pack saturates.
+        const __m512i z = _mm512_setzero_si512();
+        const Alphas16 ad = AlphasOf(d), ias = InverseAlphasOf(s);
+        const __m512i lo = _mm512_add_epi16(MulWide(_mm512_unpacklo_epi8(s, z), ad.lo),
+                                            MulWide(_mm512_unpacklo_epi8(d, z), ias.lo));
+        const __m512i hi = _mm512_add_epi16(MulWide(_mm512_unpackhi_epi8(s, z), ad.hi),
+                                            MulWide(_mm512_unpackhi_epi8(d, z), ias.hi));
+        return _mm512_packus_epi16(lo, hi);
+    } else if constexpr (Mode == BLEND_ADD)
+        return _mm512_adds_epu8(d, s);
+    else
+        return _mm512_adds_epu8(d, Mul16(s, InverseAlphasOf(d)));
+}
+
+// Which of sixteen pixels are not all zero, have some alpha, are opaque.
+struct BlockMasks {
+    static constexpr __mmask16 kAll = 0xFFFF;
+    __mmask16 nonzero, alpha, opaque;
+    VM_AVX512_INLINE explicit BlockMasks(__m512i x)
+    {
+        const __m512i alphas = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+        nonzero = _mm512_test_epi32_mask(x, x);
+        alpha = _mm512_test_epi32_mask(x, alphas);
+        opaque = _mm512_cmpge_epu32_mask(x, alphas);
+    }
+};
+
+// Sixteen pixels at d. Over and knockout take the shortcuts of BlockShortcut
+// that test the source alone. The other modes compute every block: with the
+// arithmetic this cheap, measurements on logo-like pictures found their
+// shortcuts (the skipped stores, the branches on this image's pixels, which
+// come from memory last) slower than computing, and never faster on
+// pictures without transparent or opaque runs.
+template <int Mode>
+VM_AVX512_INLINE void Block16(uint32_t* d, __m512i s)
+{
+    if constexpr (Mode == BLEND_OVER) {
+        const BlockMasks sm(s);
+        if (sm.nonzero == 0)
+            return;
+        if (sm.opaque == BlockMasks::kAll)
+            return _mm512_storeu_si512(d, s);
+    } else if constexpr (Mode == BLEND_KNOCKOUT) {
+        const BlockMasks sm(s);
+        if (sm.alpha == 0)
+            return;
+        if (sm.opaque == BlockMasks::kAll)
+            return _mm512_storeu_si512(d, _mm512_setzero_si512());
+    }
+    _mm512_storeu_si512(d, Combine16<Mode>(_mm512_loadu_si512(d), s));
+}
+
+template <int Mode>
+VM_AVX512 void RowsAvx512(uint32_t* d, size_t dstride, const uint32_t* s, size_t sstride, int width, int height)
+{
+    for (int y = 0; y < height; ++y, d += dstride, s += sstride) {
+        int x = 0;
+        for (; x + 16 <= width; x += 16)
+            Block16<Mode>(d + x, _mm512_loadu_si512(s + x));
+        if (x < width) {
+            // The end of the row through a lane mask: no byte past it is read
+            // or written.
+            const __mmask16 m = static_cast<__mmask16>((1u << (width - x)) - 1);
+            const __m512i sv = _mm512_maskz_loadu_epi32(m, s + x);
+            const __m512i dv = _mm512_maskz_loadu_epi32(m, d + x);
+            _mm512_mask_storeu_epi32(d + x, m, Combine16<Mode>(dv, sv));
+        }
     }
 }
 
+template <int Mode>
+__attribute__((target("avx2"))) void RowsAvx2(uint32_t* d, size_t dstride, const uint32_t* s, size_t sstride,
+                                              int width, int height)
+{
+    CompositeRows<Mode>(d, dstride, s, sstride, width, height);
+}
+
+bool CpuHas(OverlayKernels kernels)
+{
+    // Static initialisers may run before the compiler's own CPU probe.
+    __builtin_cpu_init();
+    switch (kernels) {
+    case OverlayKernels::Portable:
+        return true;
+    case OverlayKernels::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case OverlayKernels::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }
+    return false;
+}
+
+#else
+bool CpuHas(OverlayKernels kernels) { return kernels == OverlayKernels::Portable; }
+#endif
+
+template <int Mode>
+void RowsPortable(uint32_t* d, size_t dstride, const uint32_t* s, size_t sstride, int width, int height)
+{
+    CompositeRows<Mode>(d, dstride, s, sstride, width, height);
+}
+
+using RowsFn = void (*)(uint32_t*, size_t, const uint32_t*, size_t, int, int);
+
+// One kernel per mode, in the order of ModeIndex.
+#define VM_MODE_TABLE(ROWS)                                                                            \
+    {                                                                                                  \
+        &ROWS<BLEND_OVER>, &ROWS<BLEND_KNOCKOUT>, &ROWS<BLEND_CLIP>, &ROWS<BLEND_INTERSECTION>,        \
+            &ROWS<BLEND_ADD>, &ROWS<kReverseOver>                                                      \
+    }
+
+constexpr RowsFn kPortable[6] = VM_MODE_TABLE(RowsPortable);
+#if VM_X86_KERNELS
+constexpr RowsFn kAvx2[6] = VM_MODE_TABLE(RowsAvx2);
+constexpr RowsFn kAvx512[6] = VM_MODE_TABLE(RowsAvx512);
+#endif
+
+// Any other mode puts this image in front.
+int ModeIndex(int mode) { return (mode >= BLEND_OVER && mode <= BLEND_ADD) ? mode : 5; }
+
+const RowsFn* Table(OverlayKernels kernels)
+{
+#if VM_X86_KERNELS
+    if (kernels == OverlayKernels::Avx512)
+        return kAvx512;
+    if (kernels == OverlayKernels::Avx2)
+        return kAvx2;
+#endif
+    (void)kernels;
+    return kPortable;
+}
+
+const OverlayKernels g_best = CpuHas(OverlayKernels::Avx512) ? OverlayKernels::Avx512
+                              : CpuHas(OverlayKernels::Avx2) ? OverlayKernels::Avx2
+                                                             : OverlayKernels::Portable;
+
 }  // namespace
 
-int SImage::Overlay(const SImage& src, IPoint pos, int mode)
+bool OverlayKernelsRunHere(OverlayKernels kernels) { return CpuHas(kernels); }
+
+int SImage::Overlay(const SImage& src, IPoint pos, int mode) { return OverlayWith(*this, src, pos, mode, g_best); }
+
+int OverlayWith(SImage& dst, const SImage& src, IPoint pos, int mode, OverlayKernels kernels)
 {
-    const IRect area = Bounds().Intersect({pos.x, pos.y, pos.x + src.w, pos.y + src.h});
+    if (!VM_CHECK(CpuHas(kernels)))
+        return 0;
+    const int w = dst.w, h = dst.h;
+    uint32_t* const buf = dst.buf;
+    const IRect area = dst.Bounds().Intersect({pos.x, pos.y, pos.x + src.w, pos.y + src.h});
     // Nothing overlaps: every mode leaves this image alone, the clipping mask
     // included (its clearing belongs to the composition it goes with).
     if (area.IsEmpty() || !buf || !src.buf)
@@ -260,13 +437,13 @@ int SImage::Overlay(const SImage& src, IPoint pos, int mode)
         if (area.top > 0)
             std::memset(buf, 0, rowBytes * area.top);
         if (area.bottom < h)
-            std::memset(Row(area.bottom), 0, rowBytes * (h - area.bottom));
+            std::memset(dst.Row(area.bottom), 0, rowBytes * (h - area.bottom));
         for (int y = area.top; y < area.bottom; ++y) {
-            std::memset(Row(y), 0, static_cast<size_t>(area.left) * 4);
-            std::memset(Row(y) + area.right, 0, static_cast<size_t>(w - area.right) * 4);
+            std::memset(dst.Row(y), 0, static_cast<size_t>(area.left) * 4);
+            std::memset(dst.Row(y) + area.right, 0, static_cast<size_t>(w - area.right) * 4);
         }
     }
-    CompositeRect(mode, Row(area.top) + area.left, static_cast<size_t>(w), img.Row(p2.y) + p2.x,
+    Table(kernels)[ModeIndex(mode)](dst.Row(area.top) + area.left, static_cast<size_t>(w), img.Row(p2.y) + p2.x,
                   static_cast<size_t>(img.w), area.Width(), area.Height());
     return 1;
 }

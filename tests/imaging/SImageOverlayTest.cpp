@@ -1,11 +1,14 @@
 // Overlay against a per-channel model of the five composition modes, and the
-// clipping rules around the intersection.
+// clipping rules around the intersection. The composition tests run every
+// kernel set the processor has, not only the one Overlay picks.
 #include <gtest/gtest.h>
 #include <pixman.h>
 
 #include <cstring>
 #include <random>
+#include <tuple>
 
+#include "imaging/OverlayKernels.h"
 #include "imaging/SImage.h"
 
 namespace {
@@ -53,15 +56,15 @@ void FillRandom(SImage& img, std::mt19937& rng)
     }
 }
 
-// Whole eight-pixel blocks of one kind (transparent, opaque, transparent
-// alpha with colour left over, or random), so that every pairing of source
-// and destination block shortcuts meets the exact model.
-void FillBlocks(SImage& img, std::mt19937& rng)
+// Whole blocks of `block` pixels of one kind (transparent, opaque,
+// transparent alpha with colour left over, or random), so that every pairing
+// of source and destination block shortcuts meets the exact model.
+void FillBlocks(SImage& img, std::mt19937& rng, int block)
 {
     std::uniform_int_distribution<int> byte(0, 255), kind(0, 3);
     int blockKind = 0;
     for (int i = 0; i < img.w * img.h; ++i) {
-        if (i % 8 == 0)
+        if (i % block == 0)
             blockKind = kind(rng);
         const uint32_t a = blockKind == 0 || blockKind == 2 ? 0 : blockKind == 1 ? 255 : byte(rng);
         const uint32_t c = blockKind == 2 ? static_cast<uint32_t>(byte(rng)) * 0x010101u
@@ -70,11 +73,24 @@ void FillBlocks(SImage& img, std::mt19937& rng)
     }
 }
 
-class OverlayModes : public ::testing::TestWithParam<int> {};
+class OverlayModes : public ::testing::TestWithParam<std::tuple<int, OverlayKernels>> {
+protected:
+    void SetUp() override
+    {
+        if (!OverlayKernelsRunHere(Kernels()))
+            GTEST_SKIP() << "this processor lacks the instructions of these kernels";
+    }
+    static int Mode() { return std::get<0>(GetParam()); }
+    static OverlayKernels Kernels() { return std::get<1>(GetParam()); }
+    static int Overlay(SImage& dst, const SImage& src, IPoint pos, int mode)
+    {
+        return OverlayWith(dst, src, pos, mode, Kernels());
+    }
+};
 
 TEST_P(OverlayModes, MatchesTheRoundedModelAtEveryPixel)
 {
-    const int mode = GetParam();
+    const int mode = Mode();
     std::mt19937 rng(1234 + mode);
     SImage dst, src;
     ASSERT_TRUE(dst.Create(67, 41));
@@ -84,7 +100,7 @@ TEST_P(OverlayModes, MatchesTheRoundedModelAtEveryPixel)
     SImage before;
     ASSERT_TRUE(dst.Copy(&before));
     const IPoint pos{29, -5};  // overhangs the right and top edges
-    ASSERT_EQ(dst.Overlay(src, pos, mode), 1);
+    ASSERT_EQ(Overlay(dst, src, pos, mode), 1);
     for (int y = 0; y < dst.h; ++y)
         for (int x = 0; x < dst.w; ++x) {
             const uint32_t d0 = before.buf[y * dst.w + x];
@@ -102,7 +118,7 @@ TEST_P(OverlayModes, MatchesTheRoundedModelAtEveryPixel)
 // pixman's own operators on the same data give the same bytes.
 TEST_P(OverlayModes, AgreesWithPixman)
 {
-    const int mode = GetParam();
+    const int mode = Mode();
     std::mt19937 rng(99 + mode);
     SImage dst, src, ours;
     ASSERT_TRUE(dst.Create(130, 17));
@@ -110,7 +126,7 @@ TEST_P(OverlayModes, AgreesWithPixman)
     FillRandom(dst, rng);
     FillRandom(src, rng);
     ASSERT_TRUE(dst.Copy(&ours));
-    ASSERT_EQ(ours.Overlay(src, {0, 0}, mode), 1);
+    ASSERT_EQ(Overlay(ours, src, {0, 0}, mode), 1);
     const pixman_op_t ops[] = {PIXMAN_OP_OVER, PIXMAN_OP_OUT_REVERSE, PIXMAN_OP_IN_REVERSE, PIXMAN_OP_ATOP,
                                PIXMAN_OP_ADD, PIXMAN_OP_OVER_REVERSE};
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, src.w, src.h, src.buf, src.w * 4);
@@ -123,23 +139,65 @@ TEST_P(OverlayModes, AgreesWithPixman)
 
 TEST_P(OverlayModes, BlockShortcutsMatchTheModel)
 {
-    const int mode = GetParam();
-    std::mt19937 rng(555 + mode);
-    SImage dst, src, before;
-    ASSERT_TRUE(dst.Create(64, 64));
-    ASSERT_TRUE(src.Create(64, 64));
-    FillBlocks(dst, rng);
-    FillBlocks(src, rng);
-    ASSERT_TRUE(dst.Copy(&before));
-    ASSERT_EQ(dst.Overlay(src, {0, 0}, mode), 1);
-    for (int i = 0; i < dst.w * dst.h; ++i)
-        ASSERT_EQ(dst.buf[i], ModelPixel(before.buf[i], src.buf[i], mode))
-            << std::hex << "mode " << mode << " at " << std::dec << i << std::hex << " dst " << before.buf[i]
-            << " src " << src.buf[i];
+    const int mode = Mode();
+    // Blocks of eight and of sixteen: the block sizes of the kernels.
+    for (int block : {8, 16}) {
+        std::mt19937 rng(555 + mode + block);
+        SImage dst, src, before;
+        ASSERT_TRUE(dst.Create(64, 64));
+        ASSERT_TRUE(src.Create(64, 64));
+        FillBlocks(dst, rng, block);
+        FillBlocks(src, rng, block);
+        ASSERT_TRUE(dst.Copy(&before));
+        ASSERT_EQ(Overlay(dst, src, {0, 0}, mode), 1);
+        for (int i = 0; i < dst.w * dst.h; ++i)
+            ASSERT_EQ(dst.buf[i], ModelPixel(before.buf[i], src.buf[i], mode))
+                << std::hex << "mode " << mode << " block " << std::dec << block << " at " << i << std::hex
+                << " dst " << before.buf[i] << " src " << src.buf[i];
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, OverlayModes, ::testing::Values(0, 1, 2, 3, 4, 5, -1),
-                         [](const auto& info) { return "mode" + std::to_string(info.param < 0 ? 9 : info.param); });
+// Every source width from 1 to 40 at an odd offset, so that each kernel's
+// row ends (whole blocks, then the rest) meet the model.
+TEST_P(OverlayModes, EveryRowEndMatchesTheModel)
+{
+    const int mode = Mode();
+    std::mt19937 rng(777 + mode);
+    for (int width = 1; width <= 40; ++width) {
+        SImage dst, src, before;
+        ASSERT_TRUE(dst.Create(45, 3));
+        ASSERT_TRUE(src.Create(width, 2));
+        FillRandom(dst, rng);
+        FillRandom(src, rng);
+        ASSERT_TRUE(dst.Copy(&before));
+        const IPoint pos{3, 1};
+        ASSERT_EQ(Overlay(dst, src, pos, mode), 1);
+        for (int y = 0; y < dst.h; ++y)
+            for (int x = 0; x < dst.w; ++x) {
+                const uint32_t d0 = before.buf[y * dst.w + x];
+                const int sx = x - pos.x, sy = y - pos.y;
+                uint32_t want = d0;
+                if (sx >= 0 && sy >= 0 && sx < src.w && sy < src.h)
+                    want = ModelPixel(d0, src.buf[sy * src.w + sx], mode);
+                else if (mode == BLEND_CLIP)
+                    want = 0;
+                ASSERT_EQ(dst.buf[y * dst.w + x], want) << "width " << width << " at " << x << "," << y;
+            }
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, OverlayKernels>>& info)
+{
+    static const char* const kNames[] = {"Portable", "Avx2", "Avx512"};
+    const int mode = std::get<0>(info.param);
+    return "mode" + std::to_string(mode < 0 ? 9 : mode) + "_" + kNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, OverlayModes,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3, 4, 5, -1),
+                                            ::testing::Values(OverlayKernels::Portable, OverlayKernels::Avx2,
+                                                              OverlayKernels::Avx512)),
+                         CaseName);
 
 TEST(Overlay, SourceEntirelyOutsideChangesNothingInAnyMode)
 {
