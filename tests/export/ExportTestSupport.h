@@ -19,42 +19,16 @@
 #include "scene/NdGroup.h"
 #include "scene/NdShape.h"
 #include "support/Reports.h"
+#include "support/Shapes.h"
 
 namespace export_test {
 
-using Elements = std::vector<std::vector<double>>;
-
-inline std::unique_ptr<NdShape> PathShape(const Elements& elements, HslColor color)
-{
-    auto s = std::make_unique<NdShape>();
-    EXPECT_TRUE(s->ol.FromJson(elements));
-    Matrix4 N;
-    s->ol.NormalizeMatrix(N);
-    s->transform = N.Inverse();
-    s->grad.color = color;
-    return s;
-}
-
-inline Elements RectPath(double l, double t, double r, double b) { return {{0, l, t}, {1, r, t}, {1, r, b}, {1, l, b}}; }
-
-inline Elements CirclePath(double cx, double cy, double rad)
-{
-    const double k = 0.5522847498 * rad;
-    return {{0, cx + rad, cy},
-            {3, cx + rad, cy + k, cx + k, cy + rad, cx, cy + rad},
-            {3, cx - k, cy + rad, cx - rad, cy + k, cx - rad, cy},
-            {3, cx - rad, cy - k, cx - k, cy - rad, cx, cy - rad},
-            {3, cx + k, cy - rad, cx + rad, cy - k, cx + rad, cy}};
-}
-
-inline std::unique_ptr<NdShape> RectShape(double l, double t, double r, double b, HslColor c = {0, 240, 120})
-{
-    return PathShape(RectPath(l, t, r, b), c);
-}
-inline std::unique_ptr<NdShape> CircleShape(double cx, double cy, double rad, HslColor c = {80, 240, 120})
-{
-    return PathShape(CirclePath(cx, cy, rad), c);
-}
+using ::CirclePath;
+using ::CircleShape;
+using ::Elements;
+using ::PathShape;
+using ::RectPath;
+using ::RectShape;
 
 // The folder beside the test program where outputs (and failure pictures) go.
 inline std::string OutputFolder()

@@ -18,25 +18,6 @@ namespace {
 
 const std::string kLooks = std::string(VM_FIXTURES_DIR) + "/effects-looks/";
 
-// Straight RGBA bytes of a PNG file, empty when it cannot be read.
-std::vector<uint8_t> ReadPng(const std::string& path, int& w, int& h)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> bytes;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return bytes;
-    image.format = PNG_FORMAT_RGBA;
-    bytes.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return bytes;
-}
-
 // A rectangle with quarter-circle corners of radius `rad`, wound like RectPath.
 Elements RoundedRectPath(double l, double t, double r, double b, double rad)
 {
@@ -174,20 +155,7 @@ TEST_P(EffectLooksTest, MatchesReference)
     SImage img;
     ASSERT_EQ(RenderToImage(root, img, kWidth * zoom, kHeight * zoom, Matrix4::Scale(static_cast<float>(zoom))), 0);
 
-    const std::string path = kLooks + name + ".png";
-    const char* update = std::getenv("VM_UPDATE_FIXTURES");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(kLooks);
-        ASSERT_TRUE(WritePng(img, path));
-        GTEST_SKIP() << "rewrote " << path;
-    }
-    int w = 0, h = 0;
-    const std::vector<uint8_t> expected = ReadPng(path, w, h);
-    ASSERT_FALSE(expected.empty()) << "missing reference " << path << " (VM_UPDATE_FIXTURES=1 makes it)";
-    const bool same = w == img.w && h == img.h && expected == StraightRgba(img);
-    if (!same)
-        (void)WritePng(img, "effects-actual-" + name + ".png");
-    EXPECT_TRUE(same) << name << " differs from " << path;
+    ExpectReferencePicture(img, kLooks, name, "effects-actual-");
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectLooksTest,

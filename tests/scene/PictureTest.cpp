@@ -19,25 +19,6 @@ namespace {
 
 const std::string kFixtures = std::string(VM_FIXTURES_DIR) + "/scene/";
 
-// Straight RGBA (or RGB) bytes of a PNG file, empty when it cannot be read.
-std::vector<uint8_t> ReadPng(const std::string& path, int& w, int& h, bool rgb = false)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> bytes;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return bytes;
-    image.format = rgb ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    bytes.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return bytes;
-}
-
 std::unique_ptr<NdGroup> FillScene(int fill)
 {
     auto g = std::make_unique<NdGroup>();
@@ -82,21 +63,7 @@ TEST_P(PictureTest, MatchesReference)
     auto scene = p.make();
     SImage img;
     ASSERT_EQ(RenderToImage(*scene, img, 64, 48), 0);
-    const std::string path = kFixtures + p.name + ".png";
-    const char* update = std::getenv("VM_UPDATE_FIXTURES");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(kFixtures);
-        ASSERT_TRUE(WritePng(img, path));
-        GTEST_SKIP() << "rewrote " << path;
-    }
-    int w = 0, h = 0;
-    const std::vector<uint8_t> expected = ReadPng(path, w, h);
-    ASSERT_FALSE(expected.empty()) << "missing reference " << path << " (VM_UPDATE_FIXTURES=1 makes it)";
-    const std::vector<uint8_t> actual = StraightRgba(img);
-    const bool same = w == img.w && h == img.h && expected == actual;
-    if (!same)
-        (void)WritePng(img, std::string("scene-actual-") + p.name + ".png");
-    EXPECT_TRUE(same) << p.name << " differs from " << path;
+    ExpectReferencePicture(img, kFixtures, p.name, "scene-actual-");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,11 +1,14 @@
-// Shared helpers of the scene tests: shapes in canvas pixels, pixel probes,
-// and a reporter hook that collects checked-step reports (a test must leave
-// none unless it takes them).
+// Shared helpers of the scene tests: shapes in canvas pixels (support/Shapes.h),
+// pixel probes, and a reporter hook that collects checked-step reports (a test
+// must leave none unless it takes them).
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,52 +18,48 @@
 #include "scene/NdShape.h"
 #include "scene/SceneDebug.h"
 #include "support/Reports.h"
+#include "support/Shapes.h"
 
-using Elements = std::vector<std::vector<double>>;
-
-// A shape whose outline lands on the given canvas path at the identity view.
-inline std::unique_ptr<NdShape> PathShape(const Elements& elements, HslColor color)
+// Straight RGBA (or RGB) bytes of a PNG file, empty when it cannot be read.
+inline std::vector<uint8_t> ReadPng(const std::string& path, int& w, int& h, bool rgb = false)
 {
-    auto s = std::make_unique<NdShape>();
-    EXPECT_TRUE(s->ol.FromJson(elements));
-    Matrix4 N;
-    s->ol.NormalizeMatrix(N);
-    s->transform = N.Inverse();
-    s->grad.color = color;
-    return s;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> bytes;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return bytes;
+    image.format = rgb ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+    bytes.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    return bytes;
 }
 
-inline Elements RectPath(double l, double t, double r, double b)
+// Compares a render exactly with the reference picture <folder><name>.png.
+// VM_UPDATE_FIXTURES=1 rewrites the reference instead (and skips); on a
+// mismatch the render is written to <actualPrefix><name>.png in the working
+// directory.
+inline void ExpectReferencePicture(const SImage& img, const std::string& folder, const std::string& name,
+                                   const std::string& actualPrefix)
 {
-    return {{0, l, t}, {1, r, t}, {1, r, b}, {1, l, b}};
-}
-
-// A circle of four cubic arcs, clockwise on the canvas when `reverse`.
-inline Elements CirclePath(double cx, double cy, double rad, bool reverse = false)
-{
-    const double k = 0.5522847498 * rad;
-    Elements e = {{0, cx + rad, cy},
-                  {3, cx + rad, cy + k, cx + k, cy + rad, cx, cy + rad},
-                  {3, cx - k, cy + rad, cx - rad, cy + k, cx - rad, cy},
-                  {3, cx - rad, cy - k, cx - k, cy - rad, cx, cy - rad},
-                  {3, cx + k, cy - rad, cx + rad, cy - k, cx + rad, cy}};
-    if (!reverse)
-        return e;
-    return {{0, cx + rad, cy},
-            {3, cx + rad, cy - k, cx + k, cy - rad, cx, cy - rad},
-            {3, cx - k, cy - rad, cx - rad, cy - k, cx - rad, cy},
-            {3, cx - rad, cy + k, cx - k, cy + rad, cx, cy + rad},
-            {3, cx + k, cy + rad, cx + rad, cy + k, cx + rad, cy}};
-}
-
-inline std::unique_ptr<NdShape> RectShape(double l, double t, double r, double b, HslColor color = {0, 240, 120})
-{
-    return PathShape(RectPath(l, t, r, b), color);
-}
-
-inline std::unique_ptr<NdShape> CircleShape(double cx, double cy, double rad, HslColor color = {80, 240, 120})
-{
-    return PathShape(CirclePath(cx, cy, rad), color);
+    const std::string path = folder + name + ".png";
+    const char* update = std::getenv("VM_UPDATE_FIXTURES");
+    if (update && std::string(update) == "1") {
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(WritePng(img, path));
+        GTEST_SKIP() << "rewrote " << path;
+    }
+    int w = 0, h = 0;
+    const std::vector<uint8_t> expected = ReadPng(path, w, h);
+    ASSERT_FALSE(expected.empty()) << "missing reference " << path << " (VM_UPDATE_FIXTURES=1 makes it)";
+    const bool same = w == img.w && h == img.h && expected == StraightRgba(img);
+    if (!same)
+        (void)WritePng(img, actualPrefix + name + ".png");
+    EXPECT_TRUE(same) << name << " differs from " << path;
 }
 
 inline uint32_t Pixel(const SImage& img, int x, int y) { return img.Row(y)[x]; }
