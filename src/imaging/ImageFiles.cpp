@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/Check.h"
+#include "imaging/JpegErrors.h"
 #include "base/Messages.h"
 
 namespace {
@@ -220,16 +221,6 @@ int SImage::LoadPng(const char* path, const void* block, size_t blockSize)
 
 namespace {
 
-struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-[[noreturn]] void JpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
-}
-
 // Warnings stay quiet, except that data ending early counts as an error: the
 // library would otherwise pad a truncated file with grey and call it a picture.
 void JpegEmitMessage(j_common_ptr cinfo, int level)
@@ -238,7 +229,6 @@ void JpegEmitMessage(j_common_ptr cinfo, int level)
         JpegErrorExit(cinfo);
 }
 
-void JpegSilence(j_common_ptr) {}
 
 struct JpegReadGuard {
     jpeg_decompress_struct jpg;

@@ -12,6 +12,7 @@
 #include <csetjmp>
 
 #include "base/Check.h"
+#include "imaging/JpegErrors.h"
 #include "base/Settings.h"
 #include "base/Types.h"
 #include "imaging/SImage.h"
@@ -105,17 +106,6 @@ bool PngRowWriter::End()
 
 namespace {
 
-struct JpegErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-[[noreturn]] void JpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
-}
-
-void JpegSilence(j_common_ptr) {}
 void JpegSilenceLevel(j_common_ptr, int) {}
 
 }  // namespace
