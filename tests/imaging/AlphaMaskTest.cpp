@@ -11,21 +11,9 @@
 #include "imaging/AlphaMask.h"
 #include "imaging/BoxBlur.h"
 #include "imaging/SImage.h"
+#include "support/Reports.h"
 
 namespace {
-
-struct CapturedReports {
-    std::vector<std::string> reports;
-    ReporterHook previous;
-    CapturedReports()
-    {
-        previous = SetReporterHook([this](const std::string& r) {
-            reports.push_back(r);
-            return ReportChoice::Retry;
-        });
-    }
-    ~CapturedReports() { SetReporterHook(previous); }
-};
 
 AlphaMask MakeMask(int w, int h, uint8_t value = 0)
 {

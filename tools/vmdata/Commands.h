@@ -35,7 +35,6 @@ int Fail(const std::string& text);
 // The subcommands; `args` are the arguments after the subcommand's name.
 int RunFonts(const std::vector<std::string>& args);
 int RunShapes(const std::vector<std::string>& args);
-int RunShapesSheet(const std::vector<std::string>& args);
 int RunStyles(const std::vector<std::string>& args);
 int RunGradients(const std::vector<std::string>& args);
 int RunTemplates(const std::vector<std::string>& args);

@@ -1,5 +1,5 @@
-// vmdata shapes: the shape library file (data/out7.dat), and
-// vmdata shapes-sheet: contact sheets of a built library for checking by eye.
+// vmdata shapes: the shape library file (data/out7.dat); `vmdata sheets`
+// draws its contact sheets.
 //
 // List fields: kind | name | source | licence, one record a line:
 //   font     | <key>  | <Debian package> | <font file>
@@ -10,7 +10,6 @@
 // The payload is the library group's record, so the program reads it with its
 // own group reader.
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -18,7 +17,6 @@
 #include "ShapeBuild.h"
 #include "library/ShapeLib.h"
 #include "scene/NdShape.h"
-#include "scene/SceneDebug.h"
 
 namespace {
 
@@ -108,54 +106,5 @@ int RunShapes(const std::vector<std::string>& args)
         return 1;
     std::printf("vmdata: %d categories, %zu shapes (%zu from icon fonts), %zu bytes packed into %s\n",
                 lib.CountCats(), items, glyphs, packed.size(), args[1].c_str());
-    return 0;
-}
-
-int RunShapesSheet(const std::vector<std::string>& args)
-{
-    if (args.size() != 2)
-        return Fail("usage: vmdata shapes-sheet <out7.dat> <folder>");
-    ShapeLib lib;
-    if (!lib.Read(args[0]))
-        return 1;
-    std::error_code ec;
-    std::filesystem::create_directories(args[1], ec);
-    // Cells of 128 pixels hold the 100-pixel items with a margin; a dark
-    // solid fill on white shows holes, flips and empty outlines plainly.
-    constexpr int kCell = 128, kColumns = 10;
-    const Gradient ink({150, 200, 70}, 1, {150, 200, 70}, 1);
-    for (int c = 0; c < lib.CountCats(); ++c) {
-        const int count = lib.CountShapes(c);
-        NdGroup sheet;
-        for (int n = 0; n < count; ++n) {
-            std::unique_ptr<NdObj> item = lib.CopyShape(c, n);
-            if (!item)
-                return Fail("item " + std::to_string(n) + " of category " + std::to_string(c) + " cannot be copied");
-            if (NdShape* s = item->AsShape())
-                s->grad.gd = ink;
-            item->transform = item->transform * Matrix4::Translate(static_cast<float>(n % kColumns * kCell + kCell / 2),
-                                                                   static_cast<float>(n / kColumns * kCell + kCell / 2));
-            sheet.Add(std::move(item));
-        }
-        const int rowsNeeded = std::max(1, (count + kColumns - 1) / kColumns);
-        SImage image;
-        if (RenderToImage(sheet, image, kColumns * kCell, rowsNeeded * kCell) != 0)
-            return Fail("category " + std::to_string(c) + " cannot be rendered");
-        image.Flatten(0xFFFFFFFF);
-        for (int x = 0; x <= kColumns; ++x)
-            image.VLine(std::min(x * kCell, image.w - 1), 0, image.h, 0xFFD0D0D0);
-        for (int y = 0; y <= rowsNeeded; ++y)
-            image.HLine(std::min(y * kCell, image.h - 1), 0, image.w, 0xFFD0D0D0);
-        char file[32];
-        std::snprintf(file, sizeof file, "%02d-", c);
-        std::string name = lib.objs[static_cast<size_t>(c)]->name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        const std::string path = (std::filesystem::path(args[1]) / (file + name + ".png")).string();
-        if (!WritePng(image, path))
-            return Fail("cannot write " + path);
-        std::printf("%s: %d items\n", path.c_str(), count);
-    }
     return 0;
 }

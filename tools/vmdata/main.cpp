@@ -17,7 +17,6 @@ struct Command {
 constexpr Command kCommands[] = {
     {"fonts", "fonts <list file> <out>   build the font library (stdfs.dat)", RunFonts},
     {"shapes", "shapes <list file> <out>  build the shape library (out7.dat)", RunShapes},
-    {"shapes-sheet", "shapes-sheet <out7.dat> <folder>  contact sheets of the shapes (PNG)", RunShapesSheet},
     {"styles", "styles <list file> <out>  build the style library (style.dat)", RunStyles},
     {"gradients", "gradients <list> <out>  build the gradient presets (gset.dat)", RunGradients},
     {"templates", "templates <list> <styles> <out7.dat> <stdfs.dat> <folder> [png folder]  build tmpf/*.dat",
