@@ -340,12 +340,11 @@ private:
         return result;
     }
 
-    // The scene's own render composes its children in a layer of the visible
-    // part and lays that over the target. Over a transparent target with the
-    // plain mode, that is the children drawn straight into the target, which
-    // saves a strip-sized layer and a pass over it. A child's layer is
-    // dropped once it is in the strip: the next band or strip shows another
-    // part, so only one object's layer is alive at a time.
+    // On the cleared band, which is the scene image itself, every child can
+    // draw straight into it, whatever its mode, with no layer of its own.
+    // Unlike the scene's own render, a child's cached layer is dropped as
+    // soon as it is in the band: the next band or strip shows another part,
+    // so only one object's layer is alive at a time.
     int RenderRoot(SImage& img, IPoint zpos)
     {
         if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
