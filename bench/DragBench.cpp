@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "scene/NdScene.h"
 #include "BenchShapes.h"
+#include "scene/NdScene.h"
 #include "scene/NdShape.h"
 #include "ui/MainView.h"
 #include "ui/Ruler.h"

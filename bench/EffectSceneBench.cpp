@@ -10,14 +10,13 @@
 // share of the background clear alone.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <memory>
 #include <vector>
 
-#include "scene/NdScene.h"
 #include "BenchShapes.h"
+#include "BenchTiming.h"
+#include "scene/NdScene.h"
 #include "scene/NdShape.h"
 
 namespace {
@@ -99,15 +98,6 @@ void BM_EffectSceneMoving(benchmark::State& state)
         MovingFrame(*s.scene, s.target, step);
 }
 
-// The thread's CPU time: on a shared machine wall time charges whichever
-// frame happened to be preempted.
-double CpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // All three in one run, as ratios to the cold frame, by wall time and (cpu_)
 // by the thread's CPU time.
 void BM_EffectSceneRatios(benchmark::State& state)
@@ -122,16 +112,16 @@ void BM_EffectSceneRatios(benchmark::State& state)
     for (auto _ : state) {
         // The moving frame leaves the dragged object's layer fresh and the
         // others cached; the drag ends before the cold frame starts over.
-        const double c0 = CpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         const auto t0 = Clock::now();
         ColdFrame(*s.scene, s.target);
-        const double c1 = CpuSeconds();
+        const double c1 = bench::ThreadCpuSeconds();
         const auto t1 = Clock::now();
         Frame(*s.scene, s.target);
-        const double c2 = CpuSeconds();
+        const double c2 = bench::ThreadCpuSeconds();
         const auto t2 = Clock::now();
         MovingFrame(*s.scene, s.target, step);
-        const double c3 = CpuSeconds();
+        const double c3 = bench::ThreadCpuSeconds();
         const auto t3 = Clock::now();
         s.target.Fill(0xFFFFFFFF);
         const auto t4 = Clock::now();

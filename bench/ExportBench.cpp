@@ -38,7 +38,6 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,13 +49,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchShapes.h"
+#include "BenchTiming.h"
 #include "base/Check.h"
 #include "export/ExportVector.h"
 #include "export/RasterExport.h"
 #include "imaging/ImageWriters.h"
 #include "imaging/SImage.h"
 #include "scene/NdScene.h"
-#include "BenchShapes.h"
 #include "scene/NdShape.h"
 
 namespace {
@@ -124,13 +124,6 @@ void ResetPeak()
         std::fputs("5", f);
         std::fclose(f);
     }
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double LoadAverage()
@@ -210,9 +203,9 @@ void BM_ExportPng8000(benchmark::State& state)
     // libpng alone, which halves the effect of load that comes and goes.
     auto libpngAlone = [&](double& cpu) {
         std::memcpy(work.buf, pixels.buf, bytes);
-        const double cpu0 = ThreadCpuSeconds();
+        const double cpu0 = bench::ThreadCpuSeconds();
         const double seconds = LibpngAlone(work, alone, scene.resolution);
-        cpu = ThreadCpuSeconds() - cpu0;
+        cpu = bench::ThreadCpuSeconds() - cpu0;
         return seconds;
     };
     for (auto _ : state) {

@@ -5,14 +5,13 @@
 // with nothing changed should cost a small fraction of a full rebuild.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
 
-#include "scene/NdGroup.h"
 #include "BenchShapes.h"
+#include "BenchTiming.h"
+#include "scene/NdGroup.h"
 #include "scene/NdShape.h"
 
 namespace {
@@ -80,15 +79,6 @@ void BM_SceneWarm(benchmark::State& state)
         RenderOnce(*scene, target, false);
 }
 
-// The thread's CPU time: on a shared machine wall time charges whichever
-// frame happened to be preempted.
-double CpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // Both in one run, reported as the ratio warm / cold, by wall time and by
 // the thread's CPU time.
 void BM_SceneWarmOverCold(benchmark::State& state)
@@ -100,13 +90,13 @@ void BM_SceneWarmOverCold(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     double cold = 0, warm = 0, coldCpu = 0, warmCpu = 0;
     for (auto _ : state) {
-        const double c0 = CpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         auto t0 = Clock::now();
         RenderOnce(*scene, target, true);
-        const double c1 = CpuSeconds();
+        const double c1 = bench::ThreadCpuSeconds();
         auto t1 = Clock::now();
         RenderOnce(*scene, target, false);
-        const double c2 = CpuSeconds();
+        const double c2 = bench::ThreadCpuSeconds();
         auto t2 = Clock::now();
         cold += std::chrono::duration<double>(t1 - t0).count();
         warm += std::chrono::duration<double>(t2 - t1).count();

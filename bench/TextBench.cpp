@@ -10,14 +10,13 @@
 // Needs data/stdfs.dat beside the program (the build's data folder).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "fonts/FtLib.h"
 #include "imaging/AlphaMask.h"
 #include "scene/NdText.h"
@@ -33,15 +32,6 @@ bool LoadLibrary()
         return std::filesystem::exists(lib) && FtLib::ReadLib(lib.string());
     }();
     return loaded;
-}
-
-// The thread's CPU time: the machine is shared, and wall time would charge
-// whichever side happened to be preempted.
-double CpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void BM_TextLine(benchmark::State& state)
@@ -77,17 +67,17 @@ void BM_TextLine(benchmark::State& state)
     for (auto _ : state) {
         for (size_t i = 0; i < texts.size(); ++i) {
             NdText& t = *texts[i];
-            double t0 = CpuSeconds();
+            double t0 = bench::ThreadCpuSeconds();
             t.Invalidate();
             (void)t.Update(identity, identity, identity);
-            layout += CpuSeconds() - t0;
+            layout += bench::ThreadCpuSeconds() - t0;
 
             AlphaMask& mask = masks[i];
             const IRect box = t.wol.PixelBounds(0);
-            t0 = CpuSeconds();
+            t0 = bench::ThreadCpuSeconds();
             std::memset(mask.buf, 0, static_cast<size_t>(mask.w) * static_cast<size_t>(mask.h));
             benchmark::DoNotOptimize(t.wol.Render(mask, {box.left, box.top}));
-            raster += CpuSeconds() - t0;
+            raster += bench::ThreadCpuSeconds() - t0;
             ++lines;
         }
     }
