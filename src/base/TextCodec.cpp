@@ -18,25 +18,27 @@ class IconvCache {
 public:
     ~IconvCache()
     {
-        for (auto& [page, cd] : open_) {
+        for (auto& [key, cd] : open_) {
             if (cd != reinterpret_cast<iconv_t>(-1))
                 iconv_close(cd);
         }
     }
-    // The descriptor from `codePage` to UTF-8, or (iconv_t)-1 when iconv lacks the page.
-    iconv_t Get(int codePage)
+    // The descriptor from `codePage` to UTF-8 (or back with `toPage`), or
+    // (iconv_t)-1 when iconv lacks the page.
+    iconv_t Get(int codePage, bool toPage = false)
     {
-        auto it = open_.find(codePage);
+        auto it = open_.find({codePage, toPage});
         if (it == open_.end()) {
             const std::string name = "CP" + std::to_string(codePage);
-            it = open_.emplace(codePage, iconv_open("UTF-8", name.c_str())).first;
+            const iconv_t cd = toPage ? iconv_open(name.c_str(), "UTF-8") : iconv_open("UTF-8", name.c_str());
+            it = open_.emplace(std::make_pair(codePage, toPage), cd).first;
         }
         return it->second;
     }
     std::mutex lock;
 
 private:
-    std::map<int, iconv_t> open_;
+    std::map<std::pair<int, bool>, iconv_t> open_;
 };
 
 IconvCache& Cache()
@@ -173,5 +175,39 @@ std::string CodePageToUtf8(std::string_view text, int codePage)
         }
     }
     out.resize(produced);
+    return out;
+}
+
+std::string EncodeForCodePage(const std::u32string& codes, int codePage)
+{
+    std::string out;
+    if (codePage == -1 || codePage == 0 || codePage == 65001) {
+        for (const char32_t c : codes)
+            AppendUtf8(out, c);
+        return out;
+    }
+    IconvCache& cache = Cache();
+    std::lock_guard guard(cache.lock);
+    const iconv_t cd = cache.Get(codePage, true);
+    for (const char32_t c : codes) {
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            out.push_back(c < 256 ? static_cast<char>(c) : '?');
+            continue;
+        }
+        // One character at a time, so that one the page lacks becomes "?"
+        // and the rest still convert.
+        std::string one;
+        AppendUtf8(one, c);
+        char bytes[8];
+        char* in = one.data();
+        size_t inLeft = one.size();
+        char* dst = bytes;
+        size_t outLeft = sizeof bytes;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            out.push_back('?');
+        else
+            out.append(bytes, static_cast<size_t>(dst - bytes));
+    }
     return out;
 }

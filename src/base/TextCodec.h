@@ -23,3 +23,8 @@ std::string CodePageToUtf8(std::string_view text, int codePage);
 
 // Each byte is the code point of the same value.
 std::string Latin1ToUtf8(std::string_view text);
+
+// Code points back to a font's encoding: UTF-8 for -1, 0 and 65001, else the
+// Windows code page (Latin-1 for a page iconv lacks). A character the page
+// cannot hold becomes "?".
+std::string EncodeForCodePage(const std::u32string& codes, int codePage);

@@ -1,7 +1,6 @@
 #include "ui/TextKeys.h"
 
 #include <QtCore/qnamespace.h>
-#include <iconv.h>
 
 #include <algorithm>
 
@@ -12,8 +11,6 @@
 namespace ui {
 
 namespace {
-
-bool IsUtf8Page(int codePage) { return codePage == -1 || codePage == 0 || codePage == 65001; }
 
 // The code page the layout reads this text with.
 int CodePageOf(const NdText& text)
@@ -27,7 +24,7 @@ int CodePageOf(const NdText& text)
 
 std::u32string CodesOf(const NdText& text, int codePage)
 {
-    return Utf8ToCodePoints(IsUtf8Page(codePage) ? text.text : CodePageToUtf8(text.text, codePage));
+    return Utf8ToCodePoints(CodePageToUtf8(text.text, codePage));
 }
 
 // Writes the edited characters back and keeps the caret inside them.
@@ -39,39 +36,6 @@ void Store(NdText& text, const std::u32string& codes, int codePage, int caret)
 }
 
 }  // namespace
-
-std::string EncodeForCodePage(const std::u32string& codes, int codePage)
-{
-    std::string out;
-    if (IsUtf8Page(codePage)) {
-        for (char32_t c : codes)
-            AppendUtf8(out, c);
-        return out;
-    }
-    const std::string name = "CP" + std::to_string(codePage);
-    iconv_t cd = iconv_open(name.c_str(), "UTF-8");
-    for (char32_t c : codes) {
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            out.push_back(c < 256 ? static_cast<char>(c) : '?');
-            continue;
-        }
-        std::string one;
-        AppendUtf8(one, c);
-        char bytes[8];
-        char* in = one.data();
-        size_t inLeft = one.size();
-        char* dst = bytes;
-        size_t outLeft = sizeof bytes;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
-            out.push_back('?');
-        else
-            out.append(bytes, static_cast<size_t>(dst - bytes));
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1))
-        iconv_close(cd);
-    return out;
-}
 
 bool TextKeyDown(NdText& text, int key)
 {

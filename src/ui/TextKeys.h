@@ -22,9 +22,4 @@ bool TextKeyDown(NdText& text, int key);
 // ignored. True when anything went in.
 bool TextChar(NdText& text, std::string_view typed);
 
-// Code points back to the font's encoding: UTF-8 for -1, 0 and 65001, else
-// the Windows code page through iconv (Latin-1 for a page iconv lacks).
-// A character the page cannot hold becomes "?".
-std::string EncodeForCodePage(const std::u32string& codes, int codePage);
-
 }  // namespace ui

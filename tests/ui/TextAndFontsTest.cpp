@@ -231,7 +231,7 @@ class CodePages : public ::testing::TestWithParam<CodePageCase> {};
 TEST_P(CodePages, EditedCharactersGoBackInTheFontsEncoding)
 {
     const CodePageCase& c = GetParam();
-    EXPECT_EQ(ui::EncodeForCodePage(c.codes, c.page), c.bytes);
+    EXPECT_EQ(EncodeForCodePage(c.codes, c.page), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
