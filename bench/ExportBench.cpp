@@ -13,9 +13,10 @@
 //                    compression, the scene's pHYs); the faster of one run just
 //                    before and one just after the export.
 //   render_s         wall time the interface thread spent rendering strips and
-//                    converting their rows (the export unpremultiplies on that
-//                    side, so that the encoder thread only runs libpng).
-//   render_cpu_s     its CPU time (convert_cpu_s of it the row conversion);
+//                    converting their rows (the export unpremultiplies and
+//                    chooses and applies the row filters on that side, so that
+//                    the encoder thread only compresses).
+//   render_cpu_s     its CPU time (convert_cpu_s of it converting and filtering);
 //                    encode_cpu_s the encoder thread's, and
 //                    encode_cpu_ratio that over libpng alone's (libpng_cpu_s,
 //                    conversion included): the encoding path against libpng

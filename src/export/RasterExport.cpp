@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/AtomicFile.h"
@@ -71,13 +72,20 @@ bool CreateStripBuffer(SImage& img, int width, int height)
     return true;
 }
 
+// A strip's pixels and, for PNG, the filter type of each of its rows (the
+// rows themselves are filtered in place before the encoder takes them).
+struct StripBuffer {
+    SImage img;
+    std::vector<PngRowFilterType> rowFilters;
+};
+
 // Encodes strips on one helper thread, row by row as the renderer declares
 // them final. At most two strips exist at a time: the one being encoded and
 // the one being rendered. The buffer of an encoded strip is handed to the
 // next one, so the export does not map and fault in fresh pages per strip.
 class StripPipeline {
 public:
-    using EncodeRow = std::function<bool(SImage& strip, int y)>;
+    using EncodeRow = std::function<bool(StripBuffer& strip, int y)>;
 
     // `maxHeight`: the tallest strip, so that every buffer fits every strip.
     StripPipeline(int width, int maxHeight, EncodeRow encode, ExportTimeline* timeline, Clock::time_point start)
@@ -98,9 +106,9 @@ public:
     // reaches them, so the first rows come out before the whole strip has been
     // touched). Null when it cannot be made (reported) or an earlier strip
     // failed (not reported: the writer's failure is the export's result).
-    SImage* Begin(int height)
+    StripBuffer* Begin(int height)
     {
-        SImage buffer;
+        StripBuffer buffer;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return count_ < 2 || failed_; });
@@ -109,15 +117,17 @@ public:
             buffer = std::move(spare_);
         }
         // Room for the tallest strip, so that every buffer serves every strip.
-        if (!buffer.buf && !VM_CHECK_NAMED("img.Create(width,height)", CreateStripBuffer(buffer, width_, maxHeight_)))
+        if (!buffer.img.buf &&
+            !VM_CHECK_NAMED("img.Create(width,height)", CreateStripBuffer(buffer.img, width_, maxHeight_)))
             return nullptr;
-        buffer.h = height;
+        buffer.img.h = height;
+        buffer.rowFilters.resize(static_cast<size_t>(maxHeight_));
         std::lock_guard lock(mutex_);
         Slot& slot = slots_[(head_ + count_) % 2];
-        slot.img = std::move(buffer);
+        slot.strip = std::move(buffer);
         slot.ready = 0;
         ++count_;
-        return &slot.img;
+        return &slot.strip;
     }
 
     // Rows [0, rows) of the newest strip are final.
@@ -128,7 +138,7 @@ public:
             return;
         Slot& slot = slots_[(head_ + count_ - 1) % 2];
         if (rows > slot.ready) {
-            slot.ready = std::min(rows, slot.img.h);
+            slot.ready = std::min(rows, slot.strip.img.h);
             changed_.notify_all();
         }
     }
@@ -166,7 +176,7 @@ public:
 
 private:
     struct Slot {
-        SImage img;
+        StripBuffer strip;
         int ready = 0;
     };
 
@@ -203,7 +213,7 @@ private:
             started = true;
             bool ok = true;
             for (int y = next; ok && y < end; ++y)
-                ok = encode_(slot.img, y);
+                ok = encode_(slot.strip, y);
             next = end;
 
             lock.lock();
@@ -212,11 +222,11 @@ private:
                 changed_.notify_all();
                 break;
             }
-            if (next == slot.img.h) {
+            if (next == slot.strip.img.h) {
                 if (timeline_)
                     timeline_->encode.back().end = Seconds(start_, Clock::now());
                 // The finished buffer serves the next strip.
-                spare_ = std::move(slot.img);
+                spare_ = std::move(slot.strip);
                 slot.ready = 0;
                 head_ = (head_ + 1) % 2;
                 --count_;
@@ -241,7 +251,7 @@ private:
     Slot slots_[2];
     int head_ = 0;   // the strip being encoded
     int count_ = 0;  // strips handed over and not yet written
-    SImage spare_;
+    StripBuffer spare_;
     bool stop_ = false;
     bool failed_ = false;
     int done_ = 0;
@@ -447,16 +457,20 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     int maxHeight = 0;
     for (const StripRange& s : strips)
         maxHeight = std::max(maxHeight, s.end - s.first);
-    // The helper only feeds the writer: the rows reach it converted (straight
-    // alpha, or flattened on the background), since the encoder is the slower
-    // side of the pipeline and the calling thread has time to spare.
+    // The helper only feeds the compressor: the rows reach it converted
+    // (straight alpha, or flattened on the background) and, for PNG, filtered,
+    // since the encoder is the slower side of the pipeline and the calling
+    // thread has time to spare.
     StripPipeline pipeline(
         job.width, maxHeight,
-        [&](SImage& strip, int y) {
-            const uint8_t* row = reinterpret_cast<const uint8_t*>(strip.Row(y));
-            return isJpeg ? jpeg.WriteRow(row) : png.WriteRow(row);
+        [&](StripBuffer& strip, int y) {
+            const uint8_t* row = reinterpret_cast<const uint8_t*>(strip.img.Row(y));
+            return isJpeg ? jpeg.WriteRow(row) : png.WriteFilteredRow(strip.rowFilters[y], row);
         },
         timeline, start);
+    std::optional<PngRowFilter> filter;
+    if (!isJpeg)
+        filter.emplace(png.RowFilter());
 
     const int total = static_cast<int>(strips.size());
     int reported = 0;
@@ -469,21 +483,25 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     double renderCpu = 0;
     bool ok = true;
     for (const StripRange& s : strips) {
-        SImage* img = pipeline.Begin(s.end - s.first);
-        if (!img) {
+        StripBuffer* strip = pipeline.Begin(s.end - s.first);
+        if (!strip) {
             ok = false;
             break;
         }
-        // Rows reported final are converted in place (ExportRow) and handed
-        // over; once the last one is, the strip belongs to the encoder.
+        // Rows reported final are converted in place (ExportRow), filtered
+        // for PNG and handed over; once the last one is, the strip belongs to
+        // the encoder.
         const int height = s.end - s.first;
         int converted = 0;
         const RowsReady ready = [&](int rows) {
             if (std::min(rows, height) <= converted)
                 return;
             const double convert0 = timeline ? ThreadCpuSeconds() : 0;
-            for (rows = std::min(rows, height); converted < rows; ++converted)
-                (void)img->ExportRow(converted, job.background, kind);
+            for (rows = std::min(rows, height); converted < rows; ++converted) {
+                uint8_t* row = strip->img.ExportRow(converted, job.background, kind);
+                if (filter)
+                    strip->rowFilters[static_cast<size_t>(converted)] = filter->Filter(row);
+            }
             if (timeline)
                 timeline->convertCpu += ThreadCpuSeconds() - convert0;
             pipeline.Ready(converted);
@@ -491,7 +509,7 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
         const Clock::time_point t0 = Clock::now();
         const double cpu0 = ThreadCpuSeconds();
         const long failed =
-            VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(*img, IPoint{-r.left, -s.first}, ready));
+            VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(strip->img, IPoint{-r.left, -s.first}, ready));
         if (!failed)
             ready(height);
         renderCpu += ThreadCpuSeconds() - cpu0;

@@ -78,7 +78,7 @@ struct ExportTimeline {
     double firstRows = -1;     // when the encoder first had rows to take
     double encodeWait = 0;     // encoder idle between its first and its last row
     double renderCpu = 0;      // thread CPU seconds of rendering and row conversion
-    double convertCpu = 0;     // the conversion's part of it
+    double convertCpu = 0;     // the part of it spent converting and filtering rows
     double encodeCpu = 0;      // thread CPU seconds of the encoder
     double total = 0;
     double update = 0;  // bringing the scene to the scale, before all of the above

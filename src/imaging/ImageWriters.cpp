@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 
 #include "base/Check.h"
 #include "imaging/JpegErrors.h"
@@ -33,12 +34,62 @@ namespace {
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng's defaults for the image data: deflate's default level, memory
+// level 8, a 32 KiB window (narrowed for tiny images, below), the filtered
+// strategy when rows are filtered, and IDAT chunks of 8192 bytes.
+constexpr int kMemLevel = 8;
+constexpr size_t kIdatBytes = 8192;
+
+// The window libpng asks deflate for: the smallest that still sees all of
+// the image data plus deflate's 262 bytes of look-ahead, once the data fit
+// in 16 KiB.
+int WindowBits(uint64_t dataSize)
+{
+    int bits = 15;
+    if (dataSize <= 16384) {
+        unsigned half = 1u << (bits - 1);
+        while (dataSize + 262 <= half) {
+            half >>= 1;
+            --bits;
+        }
+    }
+    return bits;
+}
+
+// libpng rewrites the zlib header of small images to announce the smallest
+// window a reader needs (deflate itself never goes below 512 bytes); the
+// check bits are recomputed to match.
+void NarrowZlibHeader(uint8_t* data, uint64_t dataSize)
+{
+    if (dataSize > 16384)
+        return;
+    unsigned cmf = data[0];
+    if ((cmf & 0x0f) != 8 || (cmf & 0xf0) > 0x70)
+        return;
+    unsigned info = cmf >> 4;
+    unsigned half = 1u << (info + 7);
+    if (dataSize > half)
+        return;
+    do {
+        half >>= 1;
+        --info;
+    } while (info > 0 && dataSize <= half);
+    cmf = (cmf & 0x0f) | (info << 4);
+    data[0] = static_cast<uint8_t>(cmf);
+    unsigned flags = data[1] & 0xe0;
+    flags += 0x1f - ((cmf << 8) + flags) % 0x1f;
+    data[1] = static_cast<uint8_t>(flags);
+}
+
 }  // namespace
 
 PngRowWriter::~PngRowWriter() { Destroy(); }
 
 void PngRowWriter::Destroy()
 {
+    if (zsOpen_)
+        deflateEnd(&zs_);
+    zsOpen_ = false;
     if (png_)
         png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
     png_ = nullptr;
@@ -71,11 +122,84 @@ bool PngRowWriter::Begin(FILE* file, int width, int height, bool transparent, in
     const png_uint_32 dpm = DotsPerMetre(dpi);
     png_set_pHYs(png_, info_, dpm, dpm, PNG_RESOLUTION_METER);
     png_write_info(png_, info_);
+
+    width_ = width;
+    height_ = height;
+    bytesPerPixel_ = transparent ? 4 : 3;
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(bytesPerPixel_);
+    imageDataSize_ = static_cast<uint64_t>(height) * (rowBytes + 1);
+    filter_.reset();
+    wroteIdat_ = false;
+    zs_ = z_stream{};
+    const int strategy = PngFiltersRows(PngFilterSet(width, height)) ? Z_FILTERED : Z_DEFAULT_STRATEGY;
+    const int status =
+        deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, WindowBits(imageDataSize_), kMemLevel, strategy);
+    if (status != Z_OK) {
+        if (status == Z_MEM_ERROR)
+            ReportNoMemory();
+        Destroy();
+        return false;
+    }
+    zsOpen_ = true;
+    zbuf_.resize(kIdatBytes);
+    zs_.next_out = zbuf_.data();
+    zs_.avail_out = static_cast<uInt>(zbuf_.size());
     failed_ = false;
     return true;
 }
 
+// Runs deflate over `bytes`, writing every full output buffer as an IDAT
+// chunk; Z_FINISH also writes the rest. Calls into libpng: the caller has set
+// the jump point.
+bool PngRowWriter::Deflate(const uint8_t* bytes, size_t size, int flush)
+{
+    zs_.next_in = const_cast<Bytef*>(bytes);  // zlib only reads it
+    zs_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+        const int status = deflate(&zs_, flush);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            return false;
+        if (zs_.avail_out == 0) {
+            if (!WriteIdat(zbuf_.size()))
+                return false;
+            continue;
+        }
+        if (flush == Z_FINISH) {
+            if (status != Z_STREAM_END)
+                continue;
+            return zbuf_.size() == zs_.avail_out || WriteIdat(zbuf_.size() - zs_.avail_out);
+        }
+        if (zs_.avail_in == 0)
+            return true;
+    }
+}
+
+bool PngRowWriter::WriteIdat(size_t size)
+{
+    if (!wroteIdat_)
+        NarrowZlibHeader(zbuf_.data(), imageDataSize_);
+    wroteIdat_ = true;
+    static constexpr png_byte kIdat[5] = "IDAT";
+    png_write_chunk(png_, kIdat, zbuf_.data(), size);
+    zs_.next_out = zbuf_.data();
+    zs_.avail_out = static_cast<uInt>(zbuf_.size());
+    return true;
+}
+
 bool PngRowWriter::WriteRow(const uint8_t* row)
+{
+    if (failed_ || !png_)
+        return false;
+    if (!filter_) {
+        filter_ = std::make_unique<PngRowFilter>(RowFilter());
+        filtered_.resize(static_cast<size_t>(width_) * static_cast<size_t>(bytesPerPixel_));
+    }
+    std::memcpy(filtered_.data(), row, filtered_.size());
+    const PngRowFilterType type = filter_->Filter(filtered_.data());
+    return WriteFilteredRow(type, filtered_.data());
+}
+
+bool PngRowWriter::WriteFilteredRow(PngRowFilterType type, const uint8_t* bytes)
 {
     if (failed_ || !png_)
         return false;
@@ -84,7 +208,13 @@ bool PngRowWriter::WriteRow(const uint8_t* row)
         Destroy();
         return false;
     }
-    png_write_row(png_, row);
+    const uint8_t typeByte = static_cast<uint8_t>(type);
+    const size_t rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(bytesPerPixel_);
+    if (!Deflate(&typeByte, 1, Z_NO_FLUSH) || !Deflate(bytes, rowBytes, Z_NO_FLUSH)) {
+        failed_ = true;
+        Destroy();
+        return false;
+    }
     return true;
 }
 
@@ -97,7 +227,13 @@ bool PngRowWriter::End()
         Destroy();
         return false;
     }
-    png_write_end(png_, nullptr);
+    if (!Deflate(nullptr, 0, Z_FINISH)) {
+        failed_ = true;
+        Destroy();
+        return false;
+    }
+    static constexpr png_byte kIend[5] = "IEND";
+    png_write_chunk(png_, kIend, nullptr, 0);
     Destroy();
     return true;
 }

@@ -8,10 +8,14 @@
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
+
+#include "imaging/PngFilter.h"
 
 class SImage;
 
@@ -19,6 +23,10 @@ class SImage;
 // it: the single-precision quotient rounded half away from zero (300 -> 11811).
 uint32_t DotsPerMetre(int dpi);
 
+// Writes a PNG as libpng does with its default filter and compression, byte
+// for byte; libpng writes the chunks, the image data is filtered and
+// compressed here so that the filtering can run on another thread than the
+// compression (WriteFilteredRow).
 class PngRowWriter {
 public:
     PngRowWriter() = default;
@@ -30,15 +38,32 @@ public:
     // and the resolution. False when the structures cannot be created (reported
     // as lack of memory) or the library fails.
     [[nodiscard]] bool Begin(FILE* file, int width, int height, bool transparent, int dpi);
+    // The next row, unfiltered.
     [[nodiscard]] bool WriteRow(const uint8_t* row);
+    // The next row, already filtered by a PngRowFilter made with RowFilter().
+    [[nodiscard]] bool WriteFilteredRow(PngRowFilterType type, const uint8_t* bytes);
+    // A filter for this image's rows, usable on another thread.
+    [[nodiscard]] PngRowFilter RowFilter() const { return PngRowFilter(width_, height_, bytesPerPixel_); }
     // Writes the end chunk and releases the library structures.
     [[nodiscard]] bool End();
 
 private:
     void Destroy();
+    bool Deflate(const uint8_t* bytes, size_t size, int flush);
+    bool WriteIdat(size_t size);
 
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
+    z_stream zs_{};
+    bool zsOpen_ = false;
+    bool wroteIdat_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    int bytesPerPixel_ = 0;
+    uint64_t imageDataSize_ = 0;  // filter bytes included
+    std::vector<uint8_t> zbuf_;
+    std::unique_ptr<PngRowFilter> filter_;  // for WriteRow
+    std::vector<uint8_t> filtered_;
     bool failed_ = false;
 };
 
