@@ -33,9 +33,13 @@
 // BM_ExportVsRsvg4000/effects:1|0: the same scene exported to 4000 x 4000 PNG,
 // against rsvg-convert rendering our own SVG export of it to the same size.
 // ratio = export_s / rsvg_s; bars 0.15 with effects, 0.5 without. Both files
-// are written by libpng with its default filter and compression, so both
-// figures hold the same encoding of 16 million pixels; render_ratio compares
-// our rendering alone (render_s) with rsvg-convert's whole run.
+// hold the same encoding (libpng's default filter and compression; ours is
+// byte-identical to libpng's), and that compression of 16 million pixels is
+// most of both figures: encode_cpu_s is the compression alone, and
+// encode_ratio = encode_cpu_s / rsvg_s is the least ratio any rendering speed
+// could reach with one compressor. render_ratio compares our rendering alone
+// (render_s) with rsvg-convert's whole run. Our SVG carries effects as
+// embedded images, so rsvg-convert composes pictures instead of blurring.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -317,6 +321,7 @@ void BM_ExportVsRsvg4000(benchmark::State& state)
         state.counters["export_s"] = exportSeconds;
         state.counters["rsvg_s"] = rsvgSeconds;
         state.counters["encode_cpu_s"] = timeline.encodeCpu;
+        state.counters["encode_ratio"] = timeline.encodeCpu / rsvgSeconds;
         state.counters["render_s"] = renderSeconds;
         state.counters["render_ratio"] = renderSeconds / rsvgSeconds;
     }

@@ -136,6 +136,8 @@ bool CpuHas(PngFilterKernels kernels)
         return true;
     case PngFilterKernels::Avx2:
 #if defined(__x86_64__)
+        // Static initialisers may run before the compiler's own CPU probe.
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx2");
 #else
         return false;

@@ -25,9 +25,11 @@ unsigned PngFilterSet(int width, int height);
 inline bool PngFiltersRows(unsigned filterSet) { return filterSet != 1u; }
 
 // Filters one row into `out` (rowBytes bytes; the filter type is returned, not
-// stored), trying the filters in `filterSet`. `prev` is the unfiltered row above, or null for the first row,
-// which filters against zeros as the format defines. `scratch` holds
-// 4 x rowBytes bytes; `out` must not overlap `row`, `prev` or `scratch`.
+// stored), trying the filters in `filterSet`. `prev` is the unfiltered row
+// above, or null for the first row, which filters against zeros as the format
+// defines. `scratch` (4 x rowBytes bytes) is left holding the Sub, Up,
+// Average and Paeth candidates; `out` must not overlap `row`, `prev` or
+// `scratch`.
 PngRowFilterType FilterPngRow(const uint8_t* row, const uint8_t* prev, size_t rowBytes, int bytesPerPixel,
                               unsigned filterSet, uint8_t* scratch, uint8_t* out);
 
