@@ -28,13 +28,14 @@ struct Sums {
 };
 
 // Writes Sub, Up, Average and Paeth of bytes [from, to) into the four
-// candidate rows and adds their costs. Bytes before `bytesPerPixel` have no
-// left neighbour and go through the head in FilterPngRow instead.
+// candidate rows and adds their costs. The first pixel has no left neighbour
+// (nor one above-left): both count as 0.
 void FilterBodyPortable(const uint8_t* row, const uint8_t* prev, size_t from, size_t to, size_t bpp, uint8_t* sub,
                         uint8_t* up, uint8_t* average, uint8_t* paeth, Sums& sums)
 {
     for (size_t i = from; i < to; ++i) {
-        const uint8_t x = row[i], left = row[i - bpp], above = prev[i], corner = prev[i - bpp];
+        const uint8_t x = row[i], above = prev[i];
+        const uint8_t left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? prev[i - bpp] : 0;
         sub[i] = static_cast<uint8_t>(x - left);
         up[i] = static_cast<uint8_t>(x - above);
         average[i] = static_cast<uint8_t>(x - ((left + above) >> 1));
@@ -93,7 +94,10 @@ __attribute__((target("avx2"))) void FilterBodyAvx2(const uint8_t* row, const ui
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi8(1);
     __m256i none = zero, s = zero, u = zero, av = zero, p = zero;
-    size_t i = from;
+    // The first pixel, which has no left neighbour, goes the portable way.
+    const size_t head = from < bpp ? (bpp < to ? bpp : to) : from;
+    FilterBodyPortable(row, prev, from, head, bpp, sub, up, average, paeth, sums);
+    size_t i = head;
     for (; i + 32 <= to; i += 32) {
         const __m256i x = Load(row + i), left = Load(row + i - bpp);
         const __m256i above = Load(prev + i), corner = Load(prev + i - bpp);
@@ -189,28 +193,13 @@ PngRowFilterType FilterPngRowWith(PngFilterKernels kernels, const uint8_t* row, 
     uint8_t* const average = scratch + 2 * rowBytes;
     uint8_t* const paeth = scratch + 3 * rowBytes;
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
-    const size_t head = bpp < rowBytes ? bpp : rowBytes;
-
-    // The first pixel has no left neighbour (nor one above-left): both are 0.
     Sums sums;
-    for (size_t i = 0; i < head; ++i) {
-        const uint8_t x = row[i], above = prev[i];
-        sub[i] = x;
-        up[i] = static_cast<uint8_t>(x - above);
-        average[i] = static_cast<uint8_t>(x - (above >> 1));
-        paeth[i] = static_cast<uint8_t>(x - Paeth(0, above, 0));
-        sums.none += Cost(x);
-        sums.sub += Cost(sub[i]);
-        sums.up += Cost(up[i]);
-        sums.average += Cost(average[i]);
-        sums.paeth += Cost(paeth[i]);
-    }
 #if defined(__x86_64__)
     if (kernels == PngFilterKernels::Avx2)
-        FilterBodyAvx2(row, prev, head, rowBytes, bpp, sub, up, average, paeth, sums);
+        FilterBodyAvx2(row, prev, 0, rowBytes, bpp, sub, up, average, paeth, sums);
     else
 #endif
-        FilterBodyPortable(row, prev, head, rowBytes, bpp, sub, up, average, paeth, sums);
+        FilterBodyPortable(row, prev, 0, rowBytes, bpp, sub, up, average, paeth, sums);
 
     // Strictly smaller wins, so a tie keeps the earlier filter.
     PngRowFilterType best = PngRowFilterType::None;
