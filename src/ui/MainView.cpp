@@ -40,6 +40,18 @@ void Blend(SImage& img, int x, int y, uint32_t c)
         img.Row(y)[x] = Over(img.Row(y)[x], c);
 }
 
+// One axis of the view's scroll range: the document, spanning [low, high]
+// around the canvas centre, may scroll until its far edge reaches the edge of
+// a view `half` pixels either side of that centre; none when it fits.
+void SetScrollRange(ViewScroll& bar, int half, int low, int high)
+{
+    const int r1 = half < high ? half - high : 0;
+    VM_CHECK_NAMED("r1<=0", r1 <= 0);
+    const int r2 = low < -half ? -low - half : 0;
+    VM_CHECK_NAMED("r2>=0", r2 >= 0);
+    bar.SetRange(r1, r2, 100);
+}
+
 }  // namespace
 
 // --- creation and notifications ------------------------------------------------
@@ -130,17 +142,9 @@ bool MainView::DrawToBuf(int dx, int dy)
     const IRect e = scene_.DocumentRect(scene_.zoom);
 
     const int hw = dx / 2;
-    const int r1 = hw < e.right ? hw - e.right : 0;
-    VM_CHECK_NAMED("r1<=0", r1 <= 0);
-    const int r2 = e.left < -hw ? -e.left - hw : 0;
-    VM_CHECK_NAMED("r2>=0", r2 >= 0);
-    hscr_->SetRange(r1, r2, 100);
+    SetScrollRange(*hscr_, hw, e.left, e.right);
     const int hh = dy / 2;
-    const int v1 = hh < e.bottom ? hh - e.bottom : 0;
-    VM_CHECK_NAMED("r1<=0", v1 <= 0);
-    const int v2 = e.top < -hh ? -e.top - hh : 0;
-    VM_CHECK_NAMED("r2>=0", v2 >= 0);
-    vscr_->SetRange(v1, v2, 100);
+    SetScrollRange(*vscr_, hh, e.top, e.bottom);
 
     zpos_ = IPoint{hscr_->Pos() + hw, vscr_->Pos() + hh};
     if (hrul_)

@@ -39,6 +39,18 @@ uint32_t ModelPixel(uint32_t d, uint32_t s, int mode)
     return out;
 }
 
+// What `dst` must hold at (x, y) after `src` was overlaid at `pos` onto
+// `before`: the model where the source covers it; elsewhere the old pixel, or
+// nothing for a clipping mask, which keeps only what its source covers.
+uint32_t ModelAt(const SImage& before, const SImage& src, IPoint pos, int mode, int x, int y)
+{
+    const uint32_t d0 = before.buf[y * before.w + x];
+    const int sx = x - pos.x, sy = y - pos.y;
+    if (sx >= 0 && sy >= 0 && sx < src.w && sy < src.h)
+        return ModelPixel(d0, src.buf[sy * src.w + sx], mode);
+    return mode == BLEND_CLIP ? 0 : d0;
+}
+
 // Premultiplied pixels with runs of transparent and opaque ones, so that the
 // block shortcuts and the general path both get exercised.
 void FillRandom(SImage& img, std::mt19937& rng)
@@ -104,13 +116,7 @@ TEST_P(OverlayModes, MatchesTheRoundedModelAtEveryPixel)
     for (int y = 0; y < dst.h; ++y)
         for (int x = 0; x < dst.w; ++x) {
             const uint32_t d0 = before.buf[y * dst.w + x];
-            const int sx = x - pos.x, sy = y - pos.y;
-            uint32_t want = d0;
-            if (sx >= 0 && sy >= 0 && sx < src.w && sy < src.h)
-                want = ModelPixel(d0, src.buf[sy * src.w + sx], mode);
-            else if (mode == BLEND_CLIP)
-                want = 0;
-            ASSERT_EQ(dst.buf[y * dst.w + x], want)
+            ASSERT_EQ(dst.buf[y * dst.w + x], ModelAt(before, src, pos, mode, x, y))
                 << std::hex << "mode " << mode << " at " << std::dec << x << "," << y << std::hex << " dst " << d0;
         }
 }
@@ -174,14 +180,7 @@ TEST_P(OverlayModes, EveryRowEndMatchesTheModel)
         ASSERT_EQ(Overlay(dst, src, pos, mode), 1);
         for (int y = 0; y < dst.h; ++y)
             for (int x = 0; x < dst.w; ++x) {
-                const uint32_t d0 = before.buf[y * dst.w + x];
-                const int sx = x - pos.x, sy = y - pos.y;
-                uint32_t want = d0;
-                if (sx >= 0 && sy >= 0 && sx < src.w && sy < src.h)
-                    want = ModelPixel(d0, src.buf[sy * src.w + sx], mode);
-                else if (mode == BLEND_CLIP)
-                    want = 0;
-                ASSERT_EQ(dst.buf[y * dst.w + x], want) << "width " << width << " at " << x << "," << y;
+                ASSERT_EQ(dst.buf[y * dst.w + x], ModelAt(before, src, pos, mode, x, y)) << "width " << width << " at " << x << "," << y;
             }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "base/Check.h"
 #include "base/Messages.h"
 #include "base/PackedFile.h"
+
+// A data file the build writes into data/ beside the test programs.
+inline std::string ShippedDataPath(const std::string& name)
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "data" / name).string();
+}
 
 class LibraryTest : public ::testing::Test {
 protected:

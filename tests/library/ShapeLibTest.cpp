@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LibraryFixture.h"
 #include "base/Archive.h"
 #include "base/Check.h"
 #include "base/Messages.h"
@@ -143,9 +144,7 @@ TEST_F(ShapeLibTest, BadFilesLeaveTheLibraryEmpty)
 
 TEST_F(ShapeLibTest, TheShippedSourceBuildsTheBasicShapes)
 {
-    // The build writes data/out7.dat beside the test programs.
-    const std::string shipped =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "data" / "out7.dat").string();
+    const std::string shipped = ShippedDataPath("out7.dat");
     if (!std::filesystem::exists(shipped))
         GTEST_SKIP() << shipped << " is not built";
     ShapeLib lib;
@@ -164,8 +163,7 @@ TEST_F(ShapeLibTest, TheShippedSourceBuildsTheBasicShapes)
 
 TEST_F(ShapeLibTest, TheShippedLibraryHasItsCategoriesAndOutlines)
 {
-    const std::string shipped =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "data" / "out7.dat").string();
+    const std::string shipped = ShippedDataPath("out7.dat");
     if (!std::filesystem::exists(shipped))
         GTEST_SKIP() << shipped << " is not built";
     ShapeLib lib;

@@ -12,10 +12,7 @@ namespace {
 
 class ShippedStylesTest : public LibraryTest {
 protected:
-    static std::string Shipped()
-    {
-        return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "data" / "style.dat").string();
-    }
+    static std::string Shipped() { return ShippedDataPath("style.dat"); }
 };
 
 TEST_F(ShippedStylesTest, EntriesAreNamedOnceUnderACategory)

@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
-#include "base/PackedFile.h"
+#include "ui/ResManager.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ std::vector<uint8_t> ReencodePng(const std::string& path)
     return out;
 }
 
-void PutInt(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int s = 0; s < 32; s += 8)
-        out.push_back(static_cast<uint8_t>(v >> s));
-}
-
 }  // namespace
 
 int RunIres(const std::vector<std::string>& args)
@@ -54,30 +49,18 @@ int RunIres(const std::vector<std::string>& args)
     std::vector<ListRow> rows;
     if (!ReadList(args[0], 2, rows))
         return 1;
-    // Content: index length, data length, count, the index (zero-terminated
-    // name, int32 offset, int32 size per entry), then the PNG files.
-    std::vector<uint8_t> index, data;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const ListRow& row : rows) {
         const std::string& name = row.fields[0];
         if (name.empty())
             return Fail(row.where + ": empty name");
         const std::string source = args[1] + "/" + row.fields[1];
-        const std::vector<uint8_t> png = ReencodePng(source);
+        std::vector<uint8_t> png = ReencodePng(source);
         if (png.empty())
             return Fail(row.where + ": cannot read " + source + " (is the package oxygen-icon-theme installed?)");
-        index.insert(index.end(), name.begin(), name.end());
-        index.push_back(0);
-        PutInt(index, static_cast<uint32_t>(data.size()));
-        PutInt(index, static_cast<uint32_t>(png.size()));
-        data.insert(data.end(), png.begin(), png.end());
+        files.emplace_back(name, std::move(png));
     }
-    std::vector<uint8_t> content;
-    PutInt(content, static_cast<uint32_t>(index.size()));
-    PutInt(content, static_cast<uint32_t>(data.size()));
-    PutInt(content, static_cast<uint32_t>(rows.size()));
-    content.insert(content.end(), index.begin(), index.end());
-    content.insert(content.end(), data.begin(), data.end());
-    const std::vector<uint8_t> packed = PackContainer(kMagicInterfaceImages, content, kStepInterfaceImages);
+    const std::vector<uint8_t> packed = ResManager::Pack(files);
     if (packed.empty())
         return Fail("cannot pack " + args[2]);
     return WriteOutput(args[2], packed) ? 0 : 1;
