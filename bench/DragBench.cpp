@@ -19,9 +19,9 @@
 #include "BenchShapes.h"
 #include "scene/NdScene.h"
 #include "scene/NdShape.h"
-#include "ui/MainView.h"
-#include "ui/Ruler.h"
-#include "ui/ViewScroll.h"
+#include "ui/canvas/MainView.h"
+#include "ui/canvas/Ruler.h"
+#include "ui/canvas/ViewScroll.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessExport.h"
-#include "ui/Editor.h"
+#include "ui/main/Editor.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "ui/BarControls.h"
-#include "ui/Buttons.h"
-#include "ui/ComboList.h"
-#include "ui/Ruler.h"
-#include "ui/SMenu.h"
-#include "ui/Slider2.h"
-#include "ui/ViewScroll.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/BarControls.h"
+#include "ui/controls/Buttons.h"
+#include "ui/controls/ComboList.h"
+#include "ui/canvas/Ruler.h"
+#include "ui/controls/SMenu.h"
+#include "ui/controls/Slider2.h"
+#include "ui/canvas/ViewScroll.h"
+#include "ui/main/WindowMessages.h"
 
 namespace {
 

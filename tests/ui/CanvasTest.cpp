@@ -6,9 +6,9 @@
 #include "UiTestSupport.h"
 #include "../scene/SceneFixture.h"
 #include "scene/NdScene.h"
-#include "ui/MainView.h"
-#include "ui/ViewScroll.h"
-#include "ui/WindowMessages.h"
+#include "ui/canvas/MainView.h"
+#include "ui/canvas/ViewScroll.h"
+#include "ui/main/WindowMessages.h"
 
 namespace {
 

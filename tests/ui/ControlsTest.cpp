@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "ui/BaseButton.h"
-#include "ui/Editor.h"
-#include "ui/SMenu.h"
-#include "ui/ViewScroll.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/BaseButton.h"
+#include "ui/main/Editor.h"
+#include "ui/controls/SMenu.h"
+#include "ui/canvas/ViewScroll.h"
+#include "ui/main/WindowMessages.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST(StartupTest, SystemInformationAndScale)
 
 }  // namespace
 
-#include "ui/ComboList.h"
+#include "ui/controls/ComboList.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/Messages.h"
 #include "base/PackedFile.h"
 #include "imaging/SImage.h"
-#include "ui/ResManager.h"
+#include "ui/platform/ResManager.h"
 
 namespace {
 

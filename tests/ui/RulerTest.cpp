@@ -1,7 +1,7 @@
 // Ruler spacing and labels.
 #include <gtest/gtest.h>
 
-#include "ui/Ruler.h"
+#include "ui/canvas/Ruler.h"
 
 namespace {
 

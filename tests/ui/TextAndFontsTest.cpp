@@ -12,12 +12,12 @@
 #include "scene/NdScene.h"
 #include "scene/NdText.h"
 #include "scene/UiText.h"
-#include "ui/FontList.h"
-#include "ui/MainView.h"
-#include "ui/SMenu.h"
-#include "ui/TextKeys.h"
-#include "ui/ViewScroll.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/FontList.h"
+#include "ui/canvas/MainView.h"
+#include "ui/controls/SMenu.h"
+#include "ui/canvas/TextKeys.h"
+#include "ui/canvas/ViewScroll.h"
+#include "ui/main/WindowMessages.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ui/ResManager.h"
+#include "ui/platform/ResManager.h"
 
 namespace {
 

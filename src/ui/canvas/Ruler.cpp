@@ -1,4 +1,4 @@
-#include "ui/Ruler.h"
+#include "ui/canvas/Ruler.h"
 
 #include <QPainter>
 #include <cmath>

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "ui/BarControls.h"
-#include "ui/Buttons.h"
-#include "ui/MainView.h"
-#include "ui/Ruler.h"
-#include "ui/SMenu.h"
-#include "ui/ViewScroll.h"
+#include "ui/controls/BarControls.h"
+#include "ui/controls/Buttons.h"
+#include "ui/canvas/MainView.h"
+#include "ui/canvas/Ruler.h"
+#include "ui/controls/SMenu.h"
+#include "ui/canvas/ViewScroll.h"
 #include "ui/platform/Window.h"
 
 class NdScene;

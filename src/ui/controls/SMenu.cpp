@@ -1,4 +1,4 @@
-#include "ui/SMenu.h"
+#include "ui/controls/SMenu.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -9,8 +9,8 @@
 #include "base/Check.h"
 #include "fonts/FtLib.h"
 #include "scene/UiText.h"
-#include "ui/FontList.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/FontList.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/ResManager.h"
+#include "ui/platform/ResManager.h"
 
 #include <cstdlib>
 #include <cstring>

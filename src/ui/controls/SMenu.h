@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/BaseButton.h"
+#include "ui/controls/BaseButton.h"
 
 class NdScene;
 

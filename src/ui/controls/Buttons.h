@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/BaseButton.h"
+#include "ui/controls/BaseButton.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/MainWnd.h"
+#include "ui/main/MainWnd.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -9,7 +9,7 @@
 #include "base/Check.h"
 #include "scene/NdScene.h"
 #include "scene/UiText.h"
-#include "ui/WindowMessages.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

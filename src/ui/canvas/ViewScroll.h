@@ -3,7 +3,7 @@
 // the notification target.
 #pragma once
 
-#include "ui/BaseButton.h"
+#include "ui/controls/BaseButton.h"
 
 namespace ui {
 

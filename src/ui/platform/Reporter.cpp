@@ -1,4 +1,4 @@
-#include "ui/Reporter.h"
+#include "ui/platform/Reporter.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ui/Slider2.h"
+#include "ui/controls/Slider2.h"
 
 #include <QEvent>
 #include <QImage>
@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "base/Check.h"
-#include "ui/WindowMessages.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

@@ -1,11 +1,11 @@
-#include "ui/FontList.h"
+#include "ui/controls/FontList.h"
 
 #include <algorithm>
 
 #include "fonts/FtLib.h"
 #include "scene/NdScene.h"
 #include "scene/UiText.h"
-#include "ui/WindowMessages.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/TextKeys.h"
+#include "ui/canvas/TextKeys.h"
 
 #include <QtCore/qnamespace.h>
 

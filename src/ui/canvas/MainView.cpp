@@ -1,6 +1,6 @@
 // Sections: creation and notifications, drawing (DrawToBuf, MakeBackground),
 // mouse, keyboard and timer, the context menu.
-#include "ui/MainView.h"
+#include "ui/canvas/MainView.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -9,10 +9,10 @@
 #include "base/Check.h"
 #include "imaging/HslColor.h"
 #include "scene/NdScene.h"
-#include "ui/SMenu.h"
-#include "ui/TextKeys.h"
-#include "ui/ViewScroll.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/SMenu.h"
+#include "ui/canvas/TextKeys.h"
+#include "ui/canvas/ViewScroll.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "ui/ViewScroll.h"
+#include "ui/canvas/ViewScroll.h"
 
 #include <algorithm>
 
 #include "base/Check.h"
-#include "ui/WindowMessages.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/BaseButton.h"
+#include "ui/controls/BaseButton.h"
 
 namespace ui {
 

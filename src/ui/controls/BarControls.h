@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/BaseButton.h"
+#include "ui/controls/BaseButton.h"
 
 namespace ui {
 

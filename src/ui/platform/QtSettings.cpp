@@ -1,4 +1,4 @@
-#include "ui/QtSettings.h"
+#include "ui/platform/QtSettings.h"
 
 namespace ui {
 

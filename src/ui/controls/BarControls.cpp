@@ -1,4 +1,4 @@
-#include "ui/BarControls.h"
+#include "ui/controls/BarControls.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include "base/Check.h"
 #include "fonts/FtLib.h"
 #include "scene/UiText.h"
-#include "ui/ResManager.h"
+#include "ui/platform/ResManager.h"
 
 namespace ui {
 

@@ -1,11 +1,11 @@
-#include "ui/BaseButton.h"
+#include "ui/controls/BaseButton.h"
 
 #include <QPainter>
 #include <algorithm>
 
 #include "base/Check.h"
-#include "ui/ResManager.h"
-#include "ui/WindowMessages.h"
+#include "ui/platform/ResManager.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

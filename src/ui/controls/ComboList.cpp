@@ -1,12 +1,12 @@
-#include "ui/ComboList.h"
+#include "ui/controls/ComboList.h"
 
 #include <algorithm>
 
 #include "base/Check.h"
 #include "fonts/FtLib.h"
 #include "scene/UiText.h"
-#include "ui/SMenu.h"
-#include "ui/WindowMessages.h"
+#include "ui/controls/SMenu.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 

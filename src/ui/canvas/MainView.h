@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "imaging/SImage.h"
-#include "ui/Ruler.h"
+#include "ui/canvas/Ruler.h"
 #include "ui/platform/Window.h"
 
 class NdScene;

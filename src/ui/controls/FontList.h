@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/SMenu.h"
-#include "ui/ViewScroll.h"
+#include "ui/controls/SMenu.h"
+#include "ui/canvas/ViewScroll.h"
 
 class NdScene;
 

@@ -1,4 +1,4 @@
-#include "ui/Buttons.h"
+#include "ui/controls/Buttons.h"
 
 #include "fonts/FtLib.h"
 #include "scene/UiText.h"

@@ -1,4 +1,4 @@
-#include "ui/Editor.h"
+#include "ui/main/Editor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,11 +21,11 @@
 #include "scene/NdScene.h"
 #include "scene/StBase.h"
 #include "scene/UiText.h"
-#include "ui/MainWnd.h"
-#include "ui/QtSettings.h"
-#include "ui/Reporter.h"
-#include "ui/ResManager.h"
-#include "ui/WindowMessages.h"
+#include "ui/main/MainWnd.h"
+#include "ui/platform/QtSettings.h"
+#include "ui/platform/Reporter.h"
+#include "ui/platform/ResManager.h"
+#include "ui/main/WindowMessages.h"
 
 namespace ui {
 
