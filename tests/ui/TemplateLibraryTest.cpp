@@ -7,6 +7,8 @@
 #include <iterator>
 #include <memory>
 
+#include <QTimer>
+
 #include "UiTestSupport.h"
 #include "base/Settings.h"
 #include "scene/NdScene.h"
@@ -299,6 +301,26 @@ TEST_F(TemplateLibraryTest, ClickingATemplateReplacesTheSceneWithItsCopy)
     EXPECT_EQ(scene.selected, 0);
     // The category file is as it was.
     EXPECT_EQ(Widths("bst"), Named({0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(TemplateLibraryTest, ModalRunEndsWithThePickedTemplate)
+{
+    QWidget owner;
+    owner.setGeometry(0, 0, 1000, 800);
+    owner.show();
+    owner.setEnabled(false);  // as the main window is while the library runs
+    RoTmpLib dlg(scene);
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_TRUE(dlg.IsRunning());
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(dlg.isEnabled());
+        Click(dlg.View(), Centre(dlg.View(), 1));
+    });
+    EXPECT_EQ(dlg.DoModal(&owner), RoTmpLib::Result::Opened);
+    EXPECT_FALSE(dlg.IsRunning());
+    EXPECT_FALSE(dlg.isVisible());
+    ASSERT_EQ(scene.objs.size(), 1u);
+    EXPECT_TRUE(scene.objs[0]->Equals(*Template(1)->objs[0]));
 }
 
 TEST_F(TemplateLibraryTest, ProjectButtonsAndEscapeEndWithTheirResult)

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "base/Check.h"
@@ -88,12 +89,19 @@ RoTmpLib::RoTmpLib(NdScene& scene, QWidget* parent)
 
 RoTmpLib::~RoTmpLib() = default;
 
-RoTmpLib::Result RoTmpLib::DoModal()
+RoTmpLib::Result RoTmpLib::DoModal(QWidget* owner)
 {
     result_ = Result::Cancel;
-    if (const QWidget* owner = parentWidget()) {
+    if (!owner)
+        owner = parentWidget();
+    if (owner) {
         const QRect area = owner->window()->geometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
+        // Kept above its owner by the window manager without being its
+        // child: a disabled owner would disable a child dialog too.
+        create();
+        if (windowHandle() && owner->window()->windowHandle())
+            windowHandle()->setTransientParent(owner->window()->windowHandle());
     }
     setWindowModality(Qt::ApplicationModal);
     show();

@@ -59,8 +59,9 @@ public:
     explicit RoTmpLib(NdScene& scene, QWidget* parent = nullptr);
     ~RoTmpLib() override;
 
-    // Shows the dialog application-modal and returns once it is closed.
-    Result DoModal();
+    // Shows the dialog application-modal, centred on `owner` (else on its
+    // parent), and returns once it is closed.
+    Result DoModal(QWidget* owner = nullptr);
     void EndDialog(Result result);
     Result GetResult() const { return result_; }
     bool IsRunning() const { return loop_ != nullptr; }
