@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QTimer>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "base/Settings.h"
@@ -16,6 +17,7 @@
 #include "support/Shapes.h"
 #include "ui/canvas/ViewScroll.h"
 #include "ui/dialogs/RoTmpLib.h"
+#include "ui/main/MainWnd.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/platform/ResManager.h"
 
@@ -429,6 +431,75 @@ TEST_F(TemplateLibraryTest, DeleteAsksFirstAndMoveGoesToTheOtherCategory)
     Click(view, Centre(view, 0), Qt::RightButton);
     EXPECT_EQ(dlg.ContextMenu()->GetItem(RoTmpLib::kCmdMoveTo0 + 0), nullptr);
     EXPECT_TRUE(messages->messages.empty());
+}
+
+// The main window reaches the library through File > Template Library and
+// the startup message; its answers stand in for the file dialog and prompt.
+class TestMainWnd : public ui::MainWnd {
+public:
+    using MainWnd::MainWnd;
+    std::string openPath;
+    std::vector<std::string> asked;
+    ui::Answer answer = ui::Answer::No;
+    ui::Answer AskYesNoCancel(const std::string& text) override
+    {
+        asked.push_back(text);
+        return answer;
+    }
+    std::string AskOpenPath(const std::string&, const QStringList&) override { return openPath; }
+};
+
+// Runs `act` on the library once it is up.
+void WhenLibraryOpens(std::function<void(RoTmpLib&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<RoTmpLib*>(w); dlg && dlg->IsRunning()) {
+                act(*dlg);
+                return;
+            }
+        ADD_FAILURE() << "no template library running";
+    });
+}
+
+TEST_F(TemplateLibraryTest, StartupMessageOpensTheLibraryAndThePickReplacesTheScene)
+{
+    TestMainWnd mwnd(scene);
+    WhenLibraryOpens([](RoTmpLib& dlg) {
+        EXPECT_FALSE(dlg.isHidden());
+        Click(dlg.View(), Centre(dlg.View(), 2));
+    });
+    mwnd.SendMessage(ui::WM_FILE_COMMAND, ui::FILE_TEMPLATES, 1);
+    ASSERT_EQ(scene.objs.size(), 1u);
+    EXPECT_TRUE(scene.objs[0]->Equals(*Template(2)->objs[0]));
+    EXPECT_TRUE(mwnd.isEnabled());
+    EXPECT_TRUE(mwnd.asked.empty());
+}
+
+TEST_F(TemplateLibraryTest, LoadSavedOpensTheProjectAfterASinglePrompt)
+{
+    const std::string project = (folder / "saved.vm4").string();
+    {
+        NdScene saved;
+        saved.Add(CircleShape(0, 0, 25));
+        saved.SaveProject(project);
+    }
+    scene.Add(RectShape(0, 0, 10, 10));  // unsaved work: the prompt comes once
+    TestMainWnd mwnd(scene);
+    mwnd.openPath = project;
+    WhenLibraryOpens([](RoTmpLib& dlg) { Click(dlg.LoadButton()); });
+    mwnd.MenuFile(ui::FILE_TEMPLATES);
+    EXPECT_EQ(mwnd.asked.size(), 1u);
+    ASSERT_EQ(scene.objs.size(), 1u);
+    EXPECT_EQ(scene.objs[0]->type, ND_SHAPE);
+    EXPECT_EQ(mwnd.View().projectPath, project);
+    EXPECT_FALSE(scene.IsModified());
+
+    // Leaving the library changes nothing.
+    WhenLibraryOpens([](RoTmpLib& dlg) { dlg.close(); });
+    mwnd.MenuFile(ui::FILE_TEMPLATES);
+    EXPECT_EQ(scene.objs.size(), 1u);
+    EXPECT_EQ(mwnd.View().projectPath, project);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ TEST_F(WebPagesTest, PagesHaveTheirAddressesAndAFailureNamesTheSite)
 TEST_F(WebPagesTest, HelpOpensTheShippedPageElseTheHelpWebPage)
 {
     const fs::path folder = fs::path(::testing::TempDir()) / "webpages_help";
-    fs::create_directories(folder);
-    fs::remove(folder / "velmora.html");
+    fs::create_directories(folder / "help");
+    fs::remove(folder / "help" / "velmora.html");
     StBase::exe_path = folder.string();
 
     // Not shipped: the web site's help page.
@@ -72,12 +72,12 @@ TEST_F(WebPagesTest, HelpOpensTheShippedPageElseTheHelpWebPage)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toString().toStdString(), ui::WebPageUrl("help"));
 
-    std::ofstream(folder / "velmora.html") << "<html></html>";
+    std::ofstream(folder / "help" / "velmora.html") << "<html></html>";
     opened.clear();
     EXPECT_TRUE(ui::OpenHelpPage());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_EQ(opened[0].toLocalFile().toStdString(), (folder / "velmora.html").string());
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), (folder / "help" / "velmora.html").string());
 }
 
 TEST_F(WebPagesTest, ShippedHelpPageDescribesEveryMenuCommand)

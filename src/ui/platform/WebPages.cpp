@@ -62,7 +62,7 @@ bool OpenWebPageInBrowser(const std::string& page)
     return false;
 }
 
-std::string HelpPagePath() { return StBase::exe_path + "/velmora.html"; }
+std::string HelpPagePath() { return StBase::exe_path + "/help/velmora.html"; }
 
 bool OpenHelpPage()
 {

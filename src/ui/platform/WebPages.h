@@ -26,7 +26,7 @@ std::string VisitMessage();
 // Opens the page; on failure shows VisitMessage(). False on failure.
 bool OpenWebPageInBrowser(const std::string& page);
 
-// The help page shipped beside the program's data: exe_path + "/velmora.html".
+// The help page shipped beside the program's data: exe_path + "/help/velmora.html".
 std::string HelpPagePath();
 // Opens the help page; when it is missing or cannot be opened, the "help"
 // web page instead (which shows the visit message if that fails too).
