@@ -194,6 +194,9 @@ void RoTmpLib::OpenContextMenu()
     menu_->Separator();
     menu_->AddText(kCmdDelete, "Delete", "cross_circle.png");
     (void)VM_CHECK_NAMED("menu->Create(this,point)", menu_->Create(this, QCursor::pos()));
+    // A window that is not the modal dialog's own is blocked while it runs.
+    if (menu_->windowHandle() && windowHandle())
+        menu_->windowHandle()->setTransientParent(windowHandle());
 }
 
 bool RoTmpLib::DrawBackground(int w, int h)
