@@ -17,6 +17,7 @@
 #include "export/BrandPack.h"
 #include "export/ExportVector.h"
 #include "export/RasterExport.h"
+#include "imaging/ImageWriters.h"
 #include "fonts/FtLib.h"
 #include "scene/NdScene.h"
 #include "scene/StBase.h"
@@ -169,6 +170,8 @@ int RunHeadlessExport(const CommandLine& cmd)
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);
+    if (cmd.pngLevel >= 0)
+        AppSettings().SetInt(kPngSection, kPngLevelKey, cmd.pngLevel);
 
     int result = 0;
     {
