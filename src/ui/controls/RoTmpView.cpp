@@ -156,7 +156,8 @@ bool RoTmpView::RenderThumbnail(int i)
         const IPoint at{r.Width() / 2 - (fitted.left + fitted.right) / 2,
                         r.Height() / 2 - (fitted.top + fitted.bottom) / 2};
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(si,zpos)", t.Render(thumb, at));
-        // The template's own caches are not needed once it is in the thumbnail.
+        // Left invalid, so that opening the template or a later layout
+        // starts from its own matrices, not the thumbnail's.
         t.Invalidate();
     }
     tile.thumb = std::move(thumb);
