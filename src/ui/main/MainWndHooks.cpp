@@ -4,17 +4,43 @@
 #include "ui/main/MainWnd.h"
 
 #include "scene/NdScene.h"
+#include "ui/dialogs/RoTmpLib.h"
+#include "ui/platform/WebPages.h"
 
 namespace ui {
 
-// Default: no library yet, the scene stays as it is.
-bool MainWnd::OpenTemplateLibrary(bool atStartup) { return false; }
+// The library runs modal over this window (the caller has offered to save
+// and disabled the window). Its two project buttons continue here without a
+// second unsaved-changes prompt: the user has just answered it. At startup
+// the library behaves the same; the scene is empty then.
+bool MainWnd::OpenTemplateLibrary(bool /*atStartup*/)
+{
+    RoTmpLib dlg(scene_);
+    dlg.openWebPage = [this](const char* page) { OpenWebPage(page); };
+    switch (dlg.DoModal(this)) {
+    case RoTmpLib::Result::Opened:
+        return true;
+    case RoTmpLib::Result::NewBlank:
+        if (!ShowImageOptions(true))
+            return false;
+        scene_.Reset();
+        ResetZoom();
+        scene_.MarkSaved();
+        return true;
+    case RoTmpLib::Result::LoadSaved: {
+        const std::string path =
+            AskOpenPath("Open Velmora Project File", {"Velmora Project File (*.vm4 *.vm8 *.json)"});
+        return !path.empty() && OpenProjectFile(path);
+    }
+    case RoTmpLib::Result::Cancel:
+        break;
+    }
+    return false;
+}
 
-// Default: no browser hand-off yet.
-void MainWnd::OpenWebPage(const char* page) {}
+void MainWnd::OpenWebPage(const char* page) { (void)OpenWebPageInBrowser(page); }
 
-// Default: no help page yet.
-void MainWnd::ShowHelp() {}
+void MainWnd::ShowHelp() { (void)OpenHelpPage(); }
 
 // Default: no tool windows yet.
 void MainWnd::CreateToolWindows() {}
