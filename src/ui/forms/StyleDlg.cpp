@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTimer>
 
 #include "base/Settings.h"
@@ -33,6 +34,47 @@ bool IsOwnWindow(const QWidget* dialog, const QWidget* w)
 }
 
 }  // namespace
+
+namespace {
+
+QPointer<StyleDlg>& OpenDialog()
+{
+    static QPointer<StyleDlg> dialog;
+    return dialog;
+}
+
+// The selected objects, to tell a new selection from a redraw request.
+std::vector<const void*> SelectionOf(const NdScene& scene)
+{
+    std::vector<const void*> s;
+    for (const auto& o : scene.objs)
+        if (o->selected)
+            s.push_back(o.get());
+    return s;
+}
+
+}  // namespace
+
+StyleDlg* StyleDlg::OpenFor(NdScene& scene, QWidget* mainWnd, int page)
+{
+    if (StyleDlg* open = Active()) {
+        if (page > 0)
+            open->ShowPage(page);
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto* dlg = new StyleDlg(scene, mainWnd);
+    OpenDialog() = dlg;
+    dlg->Open(page);
+    return dlg;
+}
+
+StyleDlg* StyleDlg::Active()
+{
+    StyleDlg* d = OpenDialog().data();
+    return d != nullptr && !d->finished_ ? d : nullptr;
+}
 
 int& StyleDlg::RememberedPage()
 {
@@ -142,8 +184,9 @@ void StyleDlg::FillCombo(int wanted)
 
 void StyleDlg::Open(int page)
 {
-    if (page > 0)
+    if (page != 0)
         RememberedPage() = page;
+    selection_ = SelectionOf(scene_);
     FillCombo(RememberedPage());
     ShowPage(combo_->itemData(combo_->currentIndex()).toInt());
     const QPoint centre(AppSettings().GetInt("StyleDlg", "Cx", 0), AppSettings().GetInt("StyleDlg", "Cy", 0));
@@ -185,6 +228,12 @@ void StyleDlg::ShowPage(int page)
 
 void StyleDlg::FollowSelection()
 {
+    // Redraw requests after the dialog's own edits come this way too; only a
+    // new selection lists the pages again.
+    std::vector<const void*> now = SelectionOf(scene_);
+    if (now == selection_)
+        return;
+    selection_ = std::move(now);
     const int page = CurrentPage();
     FillCombo(page);
     const int shown = combo_->itemData(combo_->currentIndex()).toInt();

@@ -38,6 +38,12 @@ public:
     // centred on `owner` when it would still reach beyond the screen.
     static QPoint Placement(QPoint storedCentre, QSize size, QRect screen, QRect owner);
 
+    // The main window's way in: opens the one dialog on `page`, or shows
+    // that page of the dialog already open.
+    static StyleDlg* OpenFor(NdScene& scene, QWidget* mainWnd, int page);
+    // The dialog now open, or null.
+    static StyleDlg* Active();
+
     // `mainWnd` receives 1038 and 1050; may be null.
     StyleDlg(NdScene& scene, QWidget* mainWnd);
     ~StyleDlg() override;
@@ -83,6 +89,7 @@ private:
     PnForm* current_ = nullptr;
     bool filling_ = false;
     bool finished_ = false;
+    std::vector<const void*> selection_;  // the selection the pages were listed for
 };
 
 }  // namespace ui

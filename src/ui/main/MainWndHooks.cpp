@@ -4,6 +4,7 @@
 #include "ui/main/MainWnd.h"
 
 #include "scene/NdScene.h"
+#include "ui/forms/StyleDlg.h"
 
 namespace ui {
 
@@ -23,13 +24,19 @@ void MainWnd::CreateToolWindows() {}
 void MainWnd::ShowToolWindow(int which, bool on) {}
 
 // Default: only the canvas follows the selection.
-void MainWnd::OnSelectionChanged() { view_.update(); }
+void MainWnd::OnSelectionChanged()
+{
+    view_.update();
+    // The style dialog shows the new selection's values.
+    if (StyleDlg* styles = StyleDlg::Active())
+        styles->FollowSelection();
+}
 
 // Default: no edit tool with a popup yet.
 void MainWnd::OnCanvasPressed() {}
 
-// Default: no style dialog yet.
-void MainWnd::OpenStyleDialog(int page) {}
+// The style dialog on `page` (0: the page it showed last).
+void MainWnd::OpenStyleDialog(int page) { StyleDlg::OpenFor(scene_, this, page); }
 
 // Default: no styles window to refresh yet.
 void MainWnd::OnStyleChanged() {}
