@@ -3,6 +3,7 @@
 // written through SetValue; Cancel, OK and the undo history; the pages that
 // apply; the dialog following the selection; the number box; placement.
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -449,4 +450,49 @@ TEST_F(StyleDialogTest, AnotherWindowOfTheProgramClosesItButItsPopupsDoNot)
     Deliver();
     EXPECT_TRUE(dlg.isNull());
     EXPECT_EQ(main.Count(WM_AFTER_STYLE), 1);
+}
+
+// Pictures of every page for a person to look at: run with VM_SHOT_DIR set
+// (under Xvfb for the real platform); otherwise skipped.
+TEST_F(StyleDialogTest, PagePictures)
+{
+    const char* dir = std::getenv("VM_SHOT_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "VM_SHOT_DIR not set";
+    shape->outshad.enable = 1;
+    shape->outglow.enable = 1;
+    shape->emboss.enable = 1;
+    shape->stroke.enable = 1;
+    shape->glitter.enable = 1;
+    shape->reflect.enable = 1;
+    shape->grad.fill = FILL_LINEAR;
+    SelectOnly({shape, text ? static_cast<NdObj*>(text) : shape});
+    QPointer<StyleDlg> dlg = OpenDialog(1);
+    for (int page : dlg->ListedPages()) {
+        dlg->ShowPage(page);
+        Deliver();
+        QCoreApplication::processEvents();
+        dlg->grab().save(QString("%1/page%2.png").arg(dir).arg(page, 2, 10, QChar('0')));
+    }
+    dlg->ShowPage(11);
+    if (auto* fonts = dynamic_cast<FcComboBox*>(dlg->CurrentForm()->Find("font"))) {
+        fonts->Combo()->showPopup();
+        QCoreApplication::processEvents();
+        if (QWidget* popup = fonts->Combo()->view()->window())
+            popup->grab().save(QString("%1/fonts.png").arg(dir));
+        fonts->Combo()->hidePopup();
+    }
+    dlg->ShowPage(3);
+    auto* color = dynamic_cast<FcColorSel*>(dlg->CurrentForm()->Find("color"));
+    color->Button().OpenEditor();
+    QCoreApplication::processEvents();
+    color->Button().Picker()->grab().save(QString("%1/picker.png").arg(dir));
+    color->Button().Picker()->Ok();
+    dlg->ShowPage(2);
+    auto* gd = dynamic_cast<FcColorSel*>(dlg->CurrentForm()->Find("gd"));
+    gd->Button().OpenEditor();
+    QCoreApplication::processEvents();
+    gd->Button().Editor()->grab().save(QString("%1/gradient.png").arg(dir));
+    gd->Button().Editor()->Ok();
+    dlg->CloseOk();
 }
