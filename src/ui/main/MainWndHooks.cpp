@@ -5,6 +5,7 @@
 
 #include "scene/NdScene.h"
 #include "ui/dialogs/RoTmpLib.h"
+#include "ui/forms/StyleDlg.h"
 #include "ui/platform/WebPages.h"
 
 namespace ui {
@@ -49,13 +50,19 @@ void MainWnd::CreateToolWindows() {}
 void MainWnd::ShowToolWindow(int which, bool on) {}
 
 // Default: only the canvas follows the selection.
-void MainWnd::OnSelectionChanged() { view_.update(); }
+void MainWnd::OnSelectionChanged()
+{
+    view_.update();
+    // The style dialog shows the new selection's values.
+    if (StyleDlg* styles = StyleDlg::Active())
+        styles->FollowSelection();
+}
 
 // Default: no edit tool with a popup yet.
 void MainWnd::OnCanvasPressed() {}
 
-// Default: no style dialog yet.
-void MainWnd::OpenStyleDialog(int page) {}
+// The style dialog on `page` (0: the page it showed last).
+void MainWnd::OpenStyleDialog(int page) { StyleDlg::OpenFor(scene_, this, page); }
 
 // Default: no styles window to refresh yet.
 void MainWnd::OnStyleChanged() {}
