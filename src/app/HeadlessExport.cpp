@@ -14,8 +14,10 @@
 #include "base/Messages.h"
 #include "base/Settings.h"
 #include "effects/FiGradient.h"
+#include "export/BrandPack.h"
 #include "export/ExportVector.h"
 #include "export/RasterExport.h"
+#include "imaging/ImageWriters.h"
 #include "fonts/FtLib.h"
 #include "scene/NdScene.h"
 #include "scene/StBase.h"
@@ -168,6 +170,8 @@ int RunHeadlessExport(const CommandLine& cmd)
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);
+    if (cmd.pngLevel >= 0)
+        AppSettings().SetInt(kPngSection, kPngLevelKey, cmd.pngLevel);
 
     int result = 0;
     {
@@ -194,7 +198,13 @@ int RunHeadlessExport(const CommandLine& cmd)
             if (cmd.dpi > 0)
                 scene.resolution = cmd.dpi;
 
-            if (IsVectorPath(cmd.output)) {
+            if (!cmd.packFolder.empty() && ExportBrandPack(scene, cmd.packFolder) != 0)
+                result = 1;
+            if (result == 0 && !cmd.previewPath.empty() && ExportPreviewStrip(scene, cmd.previewPath) != 0)
+                result = 1;
+            if (result != 0 || cmd.output.empty()) {
+                // The pack or the preview failed, or no file export was asked for.
+            } else if (IsVectorPath(cmd.output)) {
                 if (ExportVector(scene, cmd.output, VectorTypeFromPath(cmd.output), cmd.scale) != 0) {
                     PrintError(kCannotSaveText + cmd.output);
                     result = 1;
