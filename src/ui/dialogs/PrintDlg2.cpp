@@ -30,9 +30,17 @@
 namespace ui {
 namespace {
 
+// Released at exit, while the application still exists (a printer outliving it
+// would close its print system connection in the static destructors).
 std::unique_ptr<QPrinter>& KeptPrinter()
 {
     static std::unique_ptr<QPrinter> printer;
+    static const bool releasedAtExit = [] {
+        if (QCoreApplication::instance())
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { printer.reset(); });
+        return true;
+    }();
+    (void)releasedAtExit;
     return printer;
 }
 
