@@ -40,6 +40,7 @@
 #include "scene/NdFactory.h"
 #include "scene/NdScene.h"
 #include "scene/NdShape.h"
+#include "ui/dialogs/ExportProgress.h"
 #include "scene/NdText.h"
 #include "scene/StBase.h"
 #include "scene/UiText.h"
@@ -657,9 +658,7 @@ void MainWnd::SaveAsCommand()
 bool MainWnd::SaveImageAs(const std::string& path, int index)
 {
     if (index == 1 || index == 2 || index == 6) {
-        RasterExportOptions options;
-        options.confirmJpeg = [this] { return AskJpegParams(); };
-        return ExportRasterFile(scene_, path, 1.0f, options) == 0;
+        return ExportRasterWithProgress(scene_, path, 1.0f, this, [this] { return AskJpegParams(); }) == 0;
     }
     return ExportVectorFile(path);
 }
@@ -686,7 +685,7 @@ bool MainWnd::SavePrintFile()
         return false;
     AppSettings().SetInt("files", "ext-print", index);
     if (index == 4)
-        return ExportRasterFile(scene_, path, 1.0f) == 0;
+        return ExportRasterWithProgress(scene_, path, 1.0f, this, {}) == 0;
     return ExportVectorFile(path);
 }
 
