@@ -202,6 +202,38 @@ void ShapeModes(NdScene& scene)
     Add(scene, RectShape(50, -80, 100, -40, {0, 240, 120}));
 }
 
+// Objects reaching past the canvas on every side: their shadows, glows and
+// reflections come in from outside the export rectangle; a reflected
+// clipping mask and a reflected group in knockout mode.
+void PastTheEdges(NdScene& scene)
+{
+    NdShape& big = Add(scene, RectShape(-160, -120, 20, -60));
+    big.outshad.enable = 1;
+    big.outshad.distance = 60;
+    big.outshad.angle = RadiansFromDegrees(90);
+    big.outshad.size = 10;
+    big.emboss.enable = 1;
+    big.emboss.size = 30;
+    NdShape& glow = Add(scene, CircleShape(150, 0, 40, {150, 240, 100}));
+    glow.outglow.enable = 1;
+    glow.outglow.size = 20;
+    glow.outglow.spread = 30;
+    glow.inshad.enable = 1;
+    glow.inshad.distance = 70;
+    glow.inshad.angle = RadiansFromDegrees(180);
+    NdShape& clip = Add(scene, CircleShape(-30, 0, 60));
+    clip.blend = BLEND_CLIP;
+    clip.reflect.enable = 1;
+    clip.reflect.size = 1;
+    Add(scene, RectShape(-100, 60, 100, 110, {60, 240, 120}));
+    auto g = std::make_unique<NdGroup>();
+    Add(*g, CircleShape(40, 70, 30));
+    Add(*g, RectShape(30, 60, 50, 80, {0, 240, 120})).stroke.enable = 1;
+    g->blend = BLEND_KNOCKOUT;
+    g->reflect.enable = 1;
+    scene.Add(std::move(g));
+}
+
 bool LoadFace()
 {
     static const bool loaded = [] {
@@ -282,6 +314,7 @@ const SceneCase kScenes[] = {
     {"everything", Everything},
     {"group_modes", GroupModes},
     {"shape_modes", ShapeModes},
+    {"past_the_edges", PastTheEdges},
     {"warped_text", WarpedText, true},
     {"pictures", Pictures},
 };
