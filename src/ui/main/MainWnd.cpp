@@ -544,6 +544,8 @@ void MainWnd::MenuFile(int command, bool atStartup)
         break;
     case FILE_SAVE_WEB:
         SaveForWeb();
+        scene_.valid = 0;
+        view_.update();
         break;
     case FILE_SAVE_PRINT:
         SaveForPrint();
@@ -1211,6 +1213,8 @@ void MainWnd::closeEvent(QCloseEvent* e)
     exiting_ = false;
     DeleteRecovery();
     e->accept();
+    // The editor ends with its main window, whatever tool windows remain.
+    QCoreApplication::quit();
 }
 
 void MainWnd::dragEnterEvent(QDragEnterEvent* e)
