@@ -472,18 +472,21 @@ TEST_F(MainWndTest, SaveAsWritesEveryFormatAndRemembersTheType)
     AddRect(-40, -20, 40, 20);
     struct Case {
         int index;
-        const char* name;
+        const char* chosen;
+        const char* written;
         std::string head;
-    } cases[] = {{1, "a.png", "\x89PNG"}, {2, "a.webp", "RIFF"},  {3, "a.svg", "<?xml"},
-                 {4, "a.pdf", "%PDF"},    {5, "a.eps", "%!PS"},   {6, "a.jpg", "\xFF\xD8\xFF"}};
+    } cases[] = {{1, "a.png", "a.png", "\x89PNG"}, {2, "a.webp", "a.webp", "RIFF"}, {3, "a.svg", "a.svg", "<?xml"},
+                 {4, "a.pdf", "a.pdf", "%PDF"},     {5, "a.eps", "a.eps", "%!PS"},   {6, "a.jpg", "a.jpg", "\xFF\xD8\xFF"},
+                 // The type, not the name, decides raster or vector.
+                 {6, "b.eps", "b.eps.jpg", "\xFF\xD8\xFF"}};
     for (const Case& c : cases) {
         wnd->saveIndex = c.index;
-        wnd->savePaths = {Path(c.name)};
+        wnd->savePaths = {Path(c.chosen)};
         wnd->MenuFile(ui::FILE_SAVE_AS);
-        std::ifstream in(Path(c.name), std::ios::binary);
+        std::ifstream in(Path(c.written), std::ios::binary);
         std::string head(c.head.size(), '\0');
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        EXPECT_EQ(head, c.head) << c.name;
+        EXPECT_EQ(head, c.head) << c.chosen;
         EXPECT_EQ(AppSettings().GetInt("files", "ext2", 0), c.index);
     }
     // The next Save As offers the type chosen last.

@@ -659,9 +659,14 @@ void MainWnd::SaveAsCommand()
 bool MainWnd::SaveImageAs(const std::string& path, int index)
 {
     if (index == 1 || index == 2 || index == 6) {
+        // The chosen type decides raster or vector; a raster type with a name
+        // of another kind ("logo.eps") gets the type's own extension.
+        std::string target = path;
+        if (OutputKindFromPath(target, false) < 0)
+            target += index == 1 ? ".png" : index == 2 ? ".webp" : ".jpg";
         RasterExportOptions options;
         options.confirmJpeg = [this] { return AskJpegParams(); };
-        return ExportRasterFile(scene_, path, 1.0f, options) == 0;
+        return ExportRasterFile(scene_, target, 1.0f, options) == 0;
     }
     return ExportVectorFile(path);
 }
