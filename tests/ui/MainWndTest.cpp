@@ -699,25 +699,37 @@ TEST_F(MainWndTest, AutosaveWritesARecoveryFileThatBringsTheWorkBack)
     EXPECT_EQ(fs::file_size(user), userBytes);  // never over the user's file
     EXPECT_TRUE(scene->IsModified());           // nor does it count as saved
 
-    // The next start (after a crash: the file is still there) offers it.
-    auto scene2 = std::make_unique<NdScene>();
-    auto wnd2 = std::make_unique<ScriptedWnd>(*scene2);
+    // While this run goes on, a second copy of the program leaves the file alone.
+    {
+        NdScene other;
+        ScriptedWnd second(other);
+        reports.clear();
+        EXPECT_FALSE(second.OfferRecovery());
+        EXPECT_TRUE(fs::exists(recovery));
+    }
+
+    // The run ends without closing (a crash); the next start offers the file.
+    wnd.reset();
+    scene = std::make_unique<NdScene>();
+    wnd = std::make_unique<ScriptedWnd>(*scene);
     reports.clear();
-    EXPECT_TRUE(wnd2->OfferRecovery());
-    EXPECT_EQ(scene2->objs.size(), 3u);
-    EXPECT_EQ(wnd2->View().projectPath, user);
-    EXPECT_TRUE(scene2->IsModified());
+    EXPECT_TRUE(wnd->OfferRecovery());
+    EXPECT_EQ(scene->objs.size(), 3u);
+    EXPECT_EQ(wnd->View().projectPath, user);
+    EXPECT_TRUE(scene->IsModified());
 
     // A save deletes it; so does a clean close.
     wnd->MenuFile(ui::FILE_SAVE);
     EXPECT_FALSE(fs::exists(recovery));
+    NdScene reread;
+    ASSERT_TRUE(reread.OpenProject(user));
+    EXPECT_EQ(reread.objs.size(), 3u);
     AddRect(0, 0, 1, 1);
     wnd->Autosave();
     ASSERT_TRUE(fs::exists(recovery));
     wnd->answers = {Answer::No};
     EXPECT_TRUE(CloseWindow());
     EXPECT_FALSE(fs::exists(recovery));
-    wnd2.reset();
 }
 
 // --- layout ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -740,8 +741,24 @@ std::string MainWnd::RecoveryPath()
     return (folder + "/recovery.vm4").toStdString();
 }
 
+bool MainWnd::HoldRecovery()
+{
+    if (recoveryLock_)
+        return true;
+    const QString path = QString::fromStdString(RecoveryPath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto lock = std::make_unique<QLockFile>(path + ".lock");
+    lock->setStaleLockTime(0);  // only a live process holds it
+    if (!lock->tryLock(0))
+        return false;
+    recoveryLock_ = std::move(lock);
+    return true;
+}
+
 void MainWnd::Autosave()
 {
+    if (!HoldRecovery())
+        return;
     if (!scene_.IsModified()) {
         DeleteRecovery();
         return;
@@ -749,8 +766,6 @@ void MainWnd::Autosave()
     if (autosaved_ && scene_.Equals(*autosaved_))
         return;
     const std::string path = RecoveryPath();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // Writing a project marks the scene saved; the recovery copy must not.
     NdSceneHolder saved;
     scene_.savedCopy.CopyTo(saved);
@@ -767,6 +782,8 @@ void MainWnd::Autosave()
 
 void MainWnd::DeleteRecovery()
 {
+    if (!HoldRecovery())
+        return;
     std::error_code ec;
     std::filesystem::remove(RecoveryPath(), ec);
     autosaved_.reset();
@@ -776,7 +793,7 @@ bool MainWnd::OfferRecovery()
 {
     const std::string path = RecoveryPath();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!HoldRecovery() || !std::filesystem::is_regular_file(path, ec))
         return false;
     if (!AskYesNo(kRecoveryQuestion)) {
         DeleteRecovery();
