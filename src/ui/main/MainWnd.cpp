@@ -41,6 +41,7 @@
 #include "scene/NdFactory.h"
 #include "scene/NdScene.h"
 #include "scene/NdShape.h"
+#include "ui/dialogs/ExportProgress.h"
 #include "scene/NdText.h"
 #include "scene/StBase.h"
 #include "scene/UiText.h"
@@ -665,9 +666,7 @@ bool MainWnd::SaveImageAs(const std::string& path, int index)
         std::string target = path;
         if (OutputKindFromPath(target, false) < 0)
             target += index == 1 ? ".png" : index == 2 ? ".webp" : ".jpg";
-        RasterExportOptions options;
-        options.confirmJpeg = [this] { return AskJpegParams(); };
-        return ExportRasterFile(scene_, target, 1.0f, options) == 0;
+        return ExportRasterWithProgress(scene_, target, 1.0f, this, [this] { return AskJpegParams(); }) == 0;
     }
     return ExportVectorFile(path);
 }
@@ -694,7 +693,7 @@ bool MainWnd::SavePrintFile()
         return false;
     AppSettings().SetInt("files", "ext-print", index);
     if (index == 4)
-        return ExportRasterFile(scene_, path, 1.0f) == 0;
+        return ExportRasterWithProgress(scene_, path, 1.0f, this, {}) == 0;
     return ExportVectorFile(path);
 }
 
