@@ -447,7 +447,12 @@ public:
         asked.push_back(text);
         return answer;
     }
-    std::string AskOpenPath(const std::string&, const QStringList&) override { return openPath; }
+    bool enabledWhenAsked = false;
+    std::string AskOpenPath(const std::string&, const QStringList&) override
+    {
+        enabledWhenAsked = isEnabled();
+        return openPath;
+    }
 };
 
 // Runs `act` on the library once it is up.
@@ -491,6 +496,8 @@ TEST_F(TemplateLibraryTest, LoadSavedOpensTheProjectAfterASinglePrompt)
     WhenLibraryOpens([](RoTmpLib& dlg) { Click(dlg.LoadButton()); });
     mwnd.MenuFile(ui::FILE_TEMPLATES);
     EXPECT_EQ(mwnd.asked.size(), 1u);
+    // The file dialog hangs from the main window: it must be usable again.
+    EXPECT_TRUE(mwnd.enabledWhenAsked);
     ASSERT_EQ(scene.objs.size(), 1u);
     EXPECT_EQ(scene.objs[0]->type, ND_SHAPE);
     EXPECT_EQ(mwnd.View().projectPath, project);
