@@ -71,7 +71,7 @@ void RoTmpView::ScrollTo(int offset)
         return;
     offset_ = d;
     // The tile under a still pointer is another one now.
-    if (hover_ != -1)
+    if (inside_)
         (void)SetHover(TileAt(pointer_.x(), pointer_.y()));
     update();
 }
@@ -261,11 +261,16 @@ bool RoTmpView::SetHover(int tile)
 
 bool RoTmpView::Moved(int x, int y)
 {
+    inside_ = true;
     pointer_ = QPoint(x, y);
     return SetHover(TileAt(x, y));
 }
 
-bool RoTmpView::Left() { return SetHover(-1); }
+bool RoTmpView::Left()
+{
+    inside_ = false;
+    return SetHover(-1);
+}
 
 bool RoTmpView::PressedAt(int x, int y)
 {
