@@ -135,7 +135,9 @@ bool RoTmpView::RenderThumbnail(int i)
 {
     Tile& tile = tiles_[static_cast<size_t>(i)];
     tile.done = true;
-    const IRect r = TileRect(i);
+    // Sized unscrolled: rounding a scrolled edge may move it by a pixel,
+    // and the thumbnail serves at every scroll offset.
+    const IRect r = RectFit::TileRect(tile.cells, cellSize_, 0);
     if (r.Width() <= 0 || r.Height() <= 0 || i >= tmp.Count())
         return false;
     SImage thumb;
