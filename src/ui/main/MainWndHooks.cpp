@@ -3,8 +3,17 @@
 // working without the window behind it.
 #include "ui/main/MainWnd.h"
 
+#include <QDialog>
+
 #include "scene/NdScene.h"
+#include "ui/dialogs/ImgOptDlg.h"
+#include "ui/dialogs/InstallFonts.h"
+#include "ui/dialogs/JpegParams.h"
+#include "ui/dialogs/PrintDlg2.h"
 #include "ui/dialogs/RoTmpLib.h"
+#include "ui/dialogs/SaveWeb.h"
+#include "ui/forms/StyleDlg.h"
+#include "ui/main/WindowMessages.h"
 #include "ui/platform/WebPages.h"
 
 namespace ui {
@@ -53,36 +62,65 @@ void MainWnd::CreateToolWindows() {}
 void MainWnd::ShowToolWindow(int which, bool on) {}
 
 // Default: only the canvas follows the selection.
-void MainWnd::OnSelectionChanged() { view_.update(); }
+void MainWnd::OnSelectionChanged()
+{
+    view_.update();
+    // The style dialog shows the new selection's values.
+    if (StyleDlg* styles = StyleDlg::Active())
+        styles->FollowSelection();
+}
 
 // Default: no edit tool with a popup yet.
 void MainWnd::OnCanvasPressed() {}
 
-// Default: no style dialog yet.
-void MainWnd::OpenStyleDialog(int page) {}
+// The style dialog on `page` (0: the page it showed last).
+void MainWnd::OpenStyleDialog(int page) { StyleDlg::OpenFor(scene_, this, page); }
 
 // Default: no styles window to refresh yet.
 void MainWnd::OnStyleChanged() {}
 
-// Default: no dialog; the current image options stand.
-bool MainWnd::ShowImageOptions(bool forNew) { return true; }
+bool MainWnd::ShowImageOptions(bool forNew)
+{
+    ImgOptDlg dlg(scene_, false, this, [this] { PostMessage(WM_REFRESH, 1); });
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    scene_.valid = 0;  // the content was measured at zoom 1
+    view_.update();
+    return ok;
+}
 
-// Default: no dialog; the stored JPEG settings stand.
-bool MainWnd::AskJpegParams() { return true; }
+bool MainWnd::AskJpegParams() { return ui::AskJpegParams(this); }
 
-// Default: no Save for Web dialog yet.
-void MainWnd::SaveForWeb() {}
+void MainWnd::SaveForWeb()
+{
+    SaveWeb dlg(scene_, this, [this](const char* page) { OpenWebPage(page); });
+    dlg.exec();
+    scene_.valid = 0;
+    view_.update();
+}
 
-// Default: the print file dialog without the print-mode image options.
-void MainWnd::SaveForPrint() { (void)SavePrintFile(); }
+void MainWnd::SaveForPrint()
+{
+    ImgOptDlg dlg(scene_, true, this, [this] { PostMessage(WM_REFRESH, 1); });
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    scene_.valid = 0;
+    view_.update();
+    if (ok)
+        (void)SavePrintFile();
+}
 
-// Default: no printer yet.
-void MainWnd::PrintSetup() {}
+void MainWnd::PrintSetup() { PrintState::Setup(this); }
 
-// Default: no printer yet.
-void MainWnd::Print() {}
+void MainWnd::Print()
+{
+    (void)PrintState::Print(this, scene_);
+    scene_.valid = 0;  // printing rendered the scene at the printer's scale
+    view_.update();
+}
 
-// Default: no font installation dialog yet.
-void MainWnd::InstallFonts() {}
+void MainWnd::InstallFonts()
+{
+    class ui::InstallFonts dlg(this);
+    dlg.exec();
+}
 
 }  // namespace ui
