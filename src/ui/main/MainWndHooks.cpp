@@ -26,7 +26,11 @@ bool MainWnd::OpenTemplateLibrary(bool /*atStartup*/)
 {
     RoTmpLib dlg(scene_);
     dlg.openWebPage = [this](const char* page) { OpenWebPage(page); };
-    switch (dlg.DoModal(this)) {
+    const RoTmpLib::Result result = dlg.DoModal(this);
+    // The window is disabled while the library runs; the dialogs that follow
+    // hang from it and would be disabled with it.
+    setEnabled(true);
+    switch (result) {
     case RoTmpLib::Result::Opened:
         return true;
     case RoTmpLib::Result::NewBlank:
