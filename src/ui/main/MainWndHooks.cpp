@@ -3,7 +3,13 @@
 // working without the window behind it.
 #include "ui/main/MainWnd.h"
 
+#include <QScreen>
+
+#include "library/NdStyleLib.h"
+#include "library/ShapeLib.h"
 #include "scene/NdScene.h"
+#include "scene/UiText.h"
+#include "ui/tools/ToolWindows.h"
 
 namespace ui {
 
@@ -16,23 +22,40 @@ void MainWnd::OpenWebPage(const char* page) {}
 // Default: no help page yet.
 void MainWnd::ShowHelp() {}
 
-// Default: no tool windows yet.
-void MainWnd::CreateToolWindows() {}
+// The objects library, the styles library and the edit tool, placed over
+// the window as it is shown, once.
+void MainWnd::CreateToolWindows()
+{
+    ToolSet& tools = AppTools();
+    if (tools.Exists())
+        return;
+    const QRect client(mapToGlobal(QPoint(0, 0)), size());
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    (void)tools.Create(*this, scene_, ShapeLib::slib, NdStyleLib::stlib, NdStyleLib::DefaultPath(),
+                       InitialToolRects(client, screenArea, UiText::interfaceScale));
+    if (ToolEdit* edit = tools.Edit())
+        edit->onAddFonts = [this] { InstallFonts(); };
+}
 
-// Default: no tool windows yet.
-void MainWnd::ShowToolWindow(int which, bool on) {}
+// 0 objects library, 1 styles library, 2 edit tool.
+void MainWnd::ShowToolWindow(int which, bool on) { AppTools().Show(which, on); }
 
-// Default: only the canvas follows the selection.
-void MainWnd::OnSelectionChanged() { view_.update(); }
+// The canvas and the edit tool's buttons follow the selection.
+void MainWnd::OnSelectionChanged()
+{
+    view_.update();
+    AppTools().SelectionChanged(scene_.selected != 0);
+}
 
-// Default: no edit tool with a popup yet.
-void MainWnd::OnCanvasPressed() {}
+// The edit tool's open menu closes.
+void MainWnd::OnCanvasPressed() { AppTools().CanvasPressed(); }
 
 // Default: no style dialog yet.
 void MainWnd::OpenStyleDialog(int page) {}
 
-// Default: no styles window to refresh yet.
-void MainWnd::OnStyleChanged() {}
+// The styles window draws its previews anew, and reads the category list
+// again when a style was saved.
+void MainWnd::OnStyleChanged() { AppTools().StyleChanged(); }
 
 // Default: no dialog; the current image options stand.
 bool MainWnd::ShowImageOptions(bool forNew) { return true; }
