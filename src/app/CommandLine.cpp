@@ -88,6 +88,8 @@ const char* UsageText()
            "                                 (default: the project's background)\n"
            "      --jpeg-quality=N           JPEG quality 1..100 (default: the settings')\n"
            "      --jpeg-progressive         write a progressive JPEG\n"
+           "      --png-compression=N        PNG deflate level 0..9: 1 is fastest (drafts,\n"
+           "                                 huge exports), 9 smallest (default 6)\n"
            "  -h, --help                     show this text and exit\n"
            "  -V, --version                  show the version and exit\n"
            "\n"
@@ -137,6 +139,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         }
         static constexpr std::string_view kValued[] = {"-o", "--export-filename", "--export-scale",
                                                        "--export-dpi", "--export-background", "--jpeg-quality",
+                                                       "--png-compression",
                                                        "--export-pack", "--export-preview"};
         bool known = false;
         for (std::string_view k : kValued)
@@ -179,6 +182,11 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         } else if (name == "--export-background") {
             if (!ParseBackground(value, out)) {
                 error = "bad export background '" + value + "' ('transparent' or '#RRGGBB')";
+                return false;
+            }
+        } else if (name == "--png-compression") {
+            if (!ParseInt(value, 0, 9, out.pngLevel)) {
+                error = "bad PNG compression '" + value + "' (a whole number from 0 to 9)";
                 return false;
             }
         } else if (name == "--jpeg-quality") {

@@ -21,6 +21,7 @@ struct CommandLine {
     uint32_t backgroundColor = 0;  // 0x00RRGGBB for Background::Color
     int jpegQuality = 0;           // 0: the settings' value
     bool jpegProgressive = false;
+    int pngLevel = -1;             // -1: the settings' value (zlib's default)
     bool help = false;
     bool version = false;
 
