@@ -311,6 +311,7 @@ BandRenderer Banded(const StripRenderer& render)
 class SceneStrips {
 public:
     static constexpr int kFirstStripBands = 8;
+    static constexpr int64_t kPollBandPixels = 1000000;
     // Band edges fall on multiples of this many rows, which keeps every band's
     // first pixel on the 64-byte alignment of the strip's buffer.
     static constexpr int kBandRowStep = 16;
@@ -330,12 +331,24 @@ public:
     SceneStrips(const SceneStrips&) = delete;
     SceneStrips& operator=(const SceneStrips&) = delete;
 
+    // An export that can be cancelled draws every strip in bands of about a
+    // million pixels and looks at `stopped` between them, so that a cancel
+    // need not wait for a whole strip to be drawn.
+    void StopBetweenBands(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+
     int Render(SImage& strip, IPoint zpos, const RowsReady& ready)
     {
-        const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+        int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+        if (stopped_) {
+            const int64_t pixels = static_cast<int64_t>(strip.w) * strip.h;
+            bands = std::max(bands, static_cast<int>(std::min<int64_t>((pixels + kPollBandPixels - 1) / kPollBandPixels,
+                                                                       std::max(strip.h / kBandRowStep, 1))));
+        }
         first_ = false;
         int top = 0;
         for (int b = 1; b <= bands; ++b) {
+            if (stopped_ && stopped_())
+                return 0;  // the caller sees the cancel; the rows left are never written
             int bottom = strip.h;
             if (b < bands)
                 bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
@@ -397,6 +410,7 @@ private:
 
     NdScene& scene_;
     bool first_ = true;
+    std::function<bool()> stopped_;
 };
 
 }  // namespace
@@ -536,6 +550,10 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
         const double cpu0 = ThreadCpuSeconds();
         const long failed =
             VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(strip->img, IPoint{-r.left, -s.first}, ready));
+        if (job.cancelled) {
+            ok = false;
+            break;
+        }
         if (!failed)
             ready(height);
         renderCpu += ThreadCpuSeconds() - cpu0;
@@ -635,6 +653,8 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
         return 1;
     }
 
+    if (job.cancelRequested)
+        strips.StopBetweenBands([&job] { return job.cancelled; });
     const BandRenderer render = [&](SImage& img, IPoint zpos, const RowsReady& ready) {
         return strips.Render(img, zpos, ready);
     };
