@@ -316,10 +316,17 @@ SceneStrips::~SceneStrips()
 
 int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
 {
-    const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+    int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+    if (stopped_) {
+        const int64_t pixels = static_cast<int64_t>(strip.w) * strip.h;
+        bands = std::max(bands, static_cast<int>(std::min<int64_t>((pixels + kPollBandPixels - 1) / kPollBandPixels,
+                                                                   std::max(strip.h / kBandRowStep, 1))));
+    }
     first_ = false;
     int top = 0;
     for (int b = 1; b <= bands; ++b) {
+        if (stopped_ && stopped_())
+            return 0;  // the caller sees the cancel; the rows left are never written
         int bottom = strip.h;
         if (b < bands)
             bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
@@ -511,6 +518,10 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
         const double cpu0 = ThreadCpuSeconds();
         const long failed =
             VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(strip->img, IPoint{-r.left, -s.first}, ready));
+        if (job.cancelled) {
+            ok = false;
+            break;
+        }
         if (!failed)
             ready(height);
         renderCpu += ThreadCpuSeconds() - cpu0;
@@ -610,6 +621,8 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
         return 1;
     }
 
+    if (job.cancelRequested)
+        strips.StopBetweenBands([&job] { return job.cancelled; });
     const BandRenderer render = [&](SImage& img, IPoint zpos, const RowsReady& ready) {
         return strips.Render(img, zpos, ready);
     };

@@ -148,6 +148,7 @@ struct RasterExportOptions {
 class SceneStrips {
 public:
     static constexpr int kFirstStripBands = 8;
+    static constexpr int64_t kPollBandPixels = 1000000;
     // Band edges fall on multiples of this many rows, which keeps every band's
     // first pixel on the 64-byte alignment of the strip's buffer.
     static constexpr int kBandRowStep = 16;
@@ -157,6 +158,11 @@ public:
     ~SceneStrips();
     SceneStrips(const SceneStrips&) = delete;
     SceneStrips& operator=(const SceneStrips&) = delete;
+
+    // An export that can be cancelled draws every strip in bands of about a
+    // million pixels and looks at `stopped` between them, so that a cancel
+    // need not wait for a whole strip to be drawn.
+    void StopBetweenBands(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
     // One strip (rows uncleared), reporting rows as its bands are finished.
     int Render(SImage& strip, IPoint zpos, const RowsReady& ready);
@@ -170,6 +176,7 @@ private:
 
     NdScene& scene_;
     bool first_ = true;
+    std::function<bool()> stopped_;
 };
 
 // The scene to `path` at `scale`. Failures show their message (extension,
