@@ -295,8 +295,7 @@ SceneStrips::SceneStrips(NdScene& scene, float scale) : scene_(scene)
 
 SceneStrips::~SceneStrips()
 {
-    scene_.Invalidate();
-    DropLayers(scene_);
+    scene_.FreeRenderImages();
 }
 
 int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
@@ -338,27 +337,19 @@ int SceneStrips::RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
 // so only one object's layer is alive at a time.
 int SceneStrips::RenderRoot(SImage& img, IPoint zpos)
 {
-    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
-        return static_cast<int>(
+    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable) {
+        const int result = static_cast<int>(
             VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
+        scene_.FreeRenderImages();
+        return result;
+    }
     PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
     for (auto& child : scene_.objs) {
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
-        child->Invalidate();
-        DropLayers(*child);
+        NdGroup::FreeRenderImages(*child);
     }
     PopErrorContext();
     return 0;
-}
-
-void SceneStrips::DropLayers(NdObj& obj)
-{
-    obj.gimg.Free();
-    if (NdShape* shape = obj.AsShape())
-        shape->ai.Free();
-    if (auto* group = dynamic_cast<NdGroup*>(&obj))
-        for (auto& child : group->objs)
-            DropLayers(*child);
 }
 
 int MulDiv(int a, int b, int c)

@@ -156,7 +156,6 @@ public:
 
 private:
     int RenderRoot(SImage& img, IPoint zpos);
-    static void DropLayers(NdObj& obj);
 
     NdScene& scene_;
     bool first_ = true;
