@@ -300,7 +300,13 @@ SceneStrips::~SceneStrips()
 
 int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
 {
-    const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+    // Each object's layer and effect masks are made for one band at a time:
+    // bands of at most kBandPixels keep them, and a reflection's mirrored
+    // rows, to a fraction of a strip however wide the export.
+    const int64_t rowsPerBand = std::max<int64_t>(kBandRowStep, kBandPixels / std::max(strip.w, 1));
+    int bands = static_cast<int>((strip.h + rowsPerBand - 1) / rowsPerBand);
+    if (first_)
+        bands = std::max(bands, std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands));
     first_ = false;
     int top = 0;
     for (int b = 1; b <= bands; ++b) {
