@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
@@ -106,12 +107,23 @@ public:
     // reaches them, so the first rows come out before the whole strip has been
     // touched). Null when it cannot be made (reported) or an earlier strip
     // failed (not reported: the writer's failure is the export's result).
-    StripBuffer* Begin(int height)
+    // `poll` runs every few tens of milliseconds while waiting, without the
+    // lock; true from it gives up (null).
+    StripBuffer* Begin(int height, const std::function<bool()>& poll = {})
     {
         StripBuffer buffer;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return count_ < 2 || failed_; });
+            const auto room = [this] { return count_ < 2 || failed_; };
+            while (!changed_.wait_for(lock, std::chrono::milliseconds(40), room)) {
+                if (!poll)
+                    continue;
+                lock.unlock();
+                const bool stop = poll();
+                lock.lock();
+                if (stop)
+                    return nullptr;
+            }
             if (failed_)
                 return nullptr;
             buffer = std::move(spare_);
@@ -163,6 +175,7 @@ public:
             std::lock_guard lock(mutex_);
             stop_ = true;
             failed_ = true;
+            abort_ = true;
             changed_.notify_all();
         }
         Join();
@@ -212,7 +225,8 @@ private:
             }
             started = true;
             bool ok = true;
-            for (int y = next; ok && y < end; ++y)
+            // An abort (a cancelled export) need not wait for the rest of the strip.
+            for (int y = next; ok && y < end && !abort_.load(std::memory_order_relaxed); ++y)
                 ok = encode_(slot.strip, y);
             next = end;
 
@@ -254,6 +268,7 @@ private:
     StripBuffer spare_;
     bool stop_ = false;
     bool failed_ = false;
+    std::atomic<bool> abort_{false};
     int done_ = 0;
     std::thread thread_;  // last: starts after every other member exists
 };
@@ -445,6 +460,9 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
         filter.emplace(png.RowFilter());
 
     const int total = static_cast<int>(strips.size());
+    // The strip count up front, so that a progress window can open before the first strip.
+    if (progress)
+        progress(0, total);
     int reported = 0;
     auto report = [&](int done) {
         if (progress && done > reported) {
@@ -454,8 +472,15 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     };
     double renderCpu = 0;
     bool ok = true;
+    // Polled often enough that a cancel takes effect within a fraction of a second.
+    const auto stopRequested = [&job] {
+        if (!job.cancelled && job.cancelRequested && job.cancelRequested())
+            job.cancelled = true;
+        return job.cancelled;
+    };
+    const std::function<bool()> poll = job.cancelRequested ? std::function<bool()>(stopRequested) : nullptr;
     for (const StripRange& s : strips) {
-        StripBuffer* strip = pipeline.Begin(s.end - s.first);
+        StripBuffer* strip = stopRequested() ? nullptr : pipeline.Begin(s.end - s.first, poll);
         if (!strip) {
             ok = false;
             break;
@@ -477,6 +502,7 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
             if (timeline)
                 timeline->convertCpu += ThreadCpuSeconds() - convert0;
             pipeline.Ready(converted);
+            (void)stopRequested();  // takes effect before the next strip
         };
         const Clock::time_point t0 = Clock::now();
         const double cpu0 = ThreadCpuSeconds();
@@ -500,6 +526,8 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     if (timeline)
         timeline->renderCpu = renderCpu;
     report(pipeline.Done());
+    if (job.cancelled)
+        return kExportCancelled;
     if (!ok)
         return 1;
     const bool ended = isJpeg ? jpeg.End() : png.End();
@@ -522,9 +550,16 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
         ShowMessage(kCannotOpenText + job.path);
         return 1;
     }
-    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)",
-                                                            ExportLargeBanded(job, kind, render, progress, timeline)));
+    // A cancel is the user's choice, not a failure to report.
+    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", [&] {
+        const int result = ExportLargeBanded(job, kind, render, progress, timeline);
+        return result == kExportCancelled && job.cancelled ? 0 : result;
+    }()));
     job.file = nullptr;
+    if (job.cancelled) {
+        out.Abort();
+        return kExportCancelled;
+    }
     if (failed) {
         out.Abort();  // the previous file, if any, stays as it was
         return 1;
@@ -558,6 +593,7 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
     job.height = job.bounds.Height();
     job.background = HslToRgb(scene.bgColor);
     job.dpi = scene.resolution;
+    job.cancelRequested = options.cancelRequested;
 
     const int limit = kind == EXPORT_WEBP_ALPHA || kind == EXPORT_WEBP ? kMaxWebpSide : kMaxRasterSide;
     if (job.width > limit || job.height > limit) {

@@ -94,7 +94,15 @@ struct RasterJob {
     uint32_t background = 0;  // 0x00RRGGBB
     int dpi = 72;
     FILE* file = nullptr;
+    // Polled on the calling thread between strips, between bands and while
+    // waiting for the encoder (a progress window pumps its events here); true
+    // stops the export, which then ends with kExportCancelled and writes no file.
+    std::function<bool()> cancelRequested;
+    bool cancelled = false;  // set when cancelRequested stopped the export
 };
+
+// The result of an export stopped by its cancelRequested (no message shown).
+inline constexpr int kExportCancelled = 2;
 
 // Renders `job.bounds` through `render` and writes it to `job.file` as `kind`.
 // 0 on success; non-zero when an image cannot be made, the render fails or
@@ -123,6 +131,8 @@ struct RasterExportOptions {
     std::function<bool()> confirmJpeg;
     // Filled with the timings of the export when set (measurements).
     ExportTimeline* timeline = nullptr;
+    // See RasterJob::cancelRequested.
+    std::function<bool()> cancelRequested;
 };
 
 // Renders a scene at one scale for a whole export. The objects are brought

@@ -315,8 +315,12 @@ void NdGroup::ExportReflect(cairo_t* cr, SvgWriter* svg, NdObj& child)
     SImage si;
     if (!rect.IsEmpty() && si.Create(rect.Width(), rect.Height(), 0, 1)) {
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(si,-rect.TopLeft())", child.Render(si, {-rect.left, -rect.top}));
+        // The same strength as the raster render: shapes and texts fade their
+        // reflection by their opacity once more, while a picture's opacity is
+        // already in its pixels and a group has none of its own.
+        const float op = child.type == ND_SHAPE || child.type == ND_TEXT ? child.opacity : 1.0f;
         (void)VM_CHECK_CODE_NAMED("(*it)->reflect.Export(cr,svg,si,(*it)->opacity)",
-                                  child.reflect.Export(cr, svg, si, {rect.left, rect.top}, child.opacity));
+                                  child.reflect.Export(cr, svg, si, {rect.left, rect.top}, op));
     }
     child.reflect.enable = 1;
     child.Invalidate();
