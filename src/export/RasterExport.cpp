@@ -310,13 +310,20 @@ SceneStrips::SceneStrips(NdScene& scene, float scale) : scene_(scene)
 
 SceneStrips::~SceneStrips()
 {
-    scene_.Invalidate();
-    DropLayers(scene_);
+    scene_.FreeRenderImages();
 }
 
 int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
 {
-    int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+    // Each object's layer and effect masks are made for one band at a time:
+    // bands of at most kBandPixels keep them, and a reflection's mirrored
+    // rows, to a fraction of a strip however wide the export.
+    const int64_t rowsPerBand = std::max<int64_t>(kBandRowStep, kBandPixels / std::max(strip.w, 1));
+    int bands = static_cast<int>((strip.h + rowsPerBand - 1) / rowsPerBand);
+    if (first_)
+        bands = std::max(bands, std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands));
+    // An export that can be cancelled also looks at `stopped_` between bands
+    // of about a million pixels.
     if (stopped_) {
         const int64_t pixels = static_cast<int64_t>(strip.w) * strip.h;
         bands = std::max(bands, static_cast<int>(std::min<int64_t>((pixels + kPollBandPixels - 1) / kPollBandPixels,
@@ -360,27 +367,19 @@ int SceneStrips::RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
 // so only one object's layer is alive at a time.
 int SceneStrips::RenderRoot(SImage& img, IPoint zpos)
 {
-    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
-        return static_cast<int>(
+    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable) {
+        const int result = static_cast<int>(
             VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
+        scene_.FreeRenderImages();
+        return result;
+    }
     PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
     for (auto& child : scene_.objs) {
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
-        child->Invalidate();
-        DropLayers(*child);
+        NdGroup::FreeRenderImages(*child);
     }
     PopErrorContext();
     return 0;
-}
-
-void SceneStrips::DropLayers(NdObj& obj)
-{
-    obj.gimg.Free();
-    if (NdShape* shape = obj.AsShape())
-        shape->ai.Free();
-    if (auto* group = dynamic_cast<NdGroup*>(&obj))
-        for (auto& child : group->objs)
-            DropLayers(*child);
 }
 
 int MulDiv(int a, int b, int c)

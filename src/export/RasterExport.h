@@ -142,9 +142,11 @@ struct RasterExportOptions {
 // per strip.) Whatever the strips and bands, the rows come out as one whole
 // render of the export rectangle would give them.
 //
-// The first strip is drawn in bands, each handed to the encoder at once, so
-// that the encoder starts early instead of waiting for a whole strip; later
-// strips are drawn while the encoder still works on the one before.
+// Strips are drawn in bands, each handed to the encoder at once: the first
+// strip in several, so that the encoder starts early instead of waiting for a
+// whole strip; every strip in bands of at most a quarter strip, which bounds
+// what the objects' layers and masks take. Later strips are drawn while the
+// encoder still works on the one before.
 class SceneStrips {
 public:
     static constexpr int kFirstStripBands = 8;
@@ -152,6 +154,8 @@ public:
     // Band edges fall on multiples of this many rows, which keeps every band's
     // first pixel on the 64-byte alignment of the strip's buffer.
     static constexpr int kBandRowStep = 16;
+    // The most pixels a band holds: a quarter strip.
+    static constexpr int64_t kBandPixels = kStripPixels / 4;
 
     SceneStrips(NdScene& scene, float scale);
     // The layers hold export-scale pixels that no view can use again.
@@ -172,7 +176,6 @@ public:
 
 private:
     int RenderRoot(SImage& img, IPoint zpos);
-    static void DropLayers(NdObj& obj);
 
     NdScene& scene_;
     bool first_ = true;

@@ -251,7 +251,8 @@ bool NdObj::ReadBase(Archive& ar)
 
 bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
 {
-    IRect rc = TargetRect(img, zpos);
+    const IRect view = TargetRect(img, zpos);
+    IRect rc = view;
     if (reflect.enable)
         reflect.Clip(rc);
     rc = rc.Intersect(bounds);
@@ -260,14 +261,57 @@ bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
             img.Fill(0);
         valid = 1;
         grect = {};
+        layerArea_ = {};
+        mirrorRows_ = {};
         gimg.Free();
         return false;
     }
-    if (!empty && !(grect == rc)) {
+    if (empty)
+        return true;
+    if (!(layerArea_ == rc)) {
         valid = 0;
-        grect = rc;
+        layerArea_ = rc;
     }
+    if (!valid)
+        PlanLayerRows(view, rc);
     return true;
+}
+
+void NdObj::PlanLayerRows(const IRect& view, const IRect& rc)
+{
+    grect = rc;
+    mirrorRows_ = {};
+    if (!reflect.enable)
+        return;
+    const IRect shown = view.Intersect(bounds);
+    const IRect mirrored = reflect.r2c_.Intersect(bounds);
+    auto area = [](const IRect& r) { return r.IsEmpty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height(); };
+    if (!mirrored.IsEmpty() && area(rc) > area(shown) + area(mirrored)) {
+        grect = shown.IsEmpty() ? IRect{} : shown;
+        mirrorRows_ = mirrored;
+    }
+}
+
+int NdObj::BuildLayer(const std::function<int()>& build, float reflectOpacity)
+{
+    if (mirrorRows_.IsEmpty()) {
+        if (const int e = build())
+            return e;
+        if (reflect.enable)
+            reflect.Render(gimg, {-grect.left, -grect.top}, reflectOpacity);
+        return 0;
+    }
+    const IRect shown = grect;
+    grect = mirrorRows_;
+    const int e = build();
+    if (!e)
+        reflect.Render(gimg, {-grect.left, -grect.top}, reflectOpacity);
+    grect = shown;
+    if (e || shown.IsEmpty()) {
+        gimg.Free();
+        return e;
+    }
+    return build();
 }
 
 void NdObj::CompositeLayer(SImage& img, IPoint zpos) const { CompositeWithReflection(img, zpos, gimg, grect); }
