@@ -87,6 +87,11 @@ const char* UsageText()
            "\n"
            "Options:\n"
            "  -o, --export-filename=OUT      the file to write\n"
+           "      --export-pack=DIR          write the brand pack into DIR: favicon.ico,\n"
+           "                                 square PNG icons from 16 to 1024 pixels, SVG,\n"
+           "                                 WebP and PNG with a <picture> snippet, one-colour\n"
+           "                                 variants and a README\n"
+           "      --export-preview=FILE.png  the logo at 16 to 128 pixels on light and dark\n"
            "      --export-scale=K           scale of raster and vector output (default 1)\n"
            "      --export-dpi=N             resolution stored in PNG and JPEG files\n"
            "                                 (default: the project's)\n"
@@ -94,6 +99,8 @@ const char* UsageText()
            "                                 (default: the project's background)\n"
            "      --jpeg-quality=N           JPEG quality 1..100 (default: the settings')\n"
            "      --jpeg-progressive         write a progressive JPEG\n"
+           "      --png-compression=N        PNG deflate level 0..9: 1 is fastest (drafts,\n"
+           "                                 huge exports), 9 smallest (default 6)\n"
            "  -h, --help                     show this text and exit\n"
            "  -V, --version                  show the version and exit\n"
            "\n"
@@ -142,7 +149,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             hasValue = true;
         }
         static constexpr std::string_view kValued[] = {"-o", "--export-filename", "--export-scale",
-                                                       "--export-dpi", "--export-background", "--jpeg-quality"};
+                                                       "--export-dpi", "--export-background", "--jpeg-quality",
+                                                       "--png-compression",
+                                                       "--export-pack", "--export-preview"};
         bool known = false;
         for (std::string_view k : kValued)
             known = known || name == k;
@@ -164,6 +173,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.output = value;
+        } else if (name == "--export-pack" || name == "--export-preview") {
+            if (value.empty()) {
+                error = "option '" + name + "' needs a " + (name == "--export-pack" ? "folder" : "file name");
+                return false;
+            }
+            (name == "--export-pack" ? out.packFolder : out.previewPath) = value;
         } else if (name == "--export-scale") {
             if (!ParseScale(value, out.scale)) {
                 error = "bad export scale '" + value + "' (a number from 0.01 to 100)";
@@ -178,6 +193,11 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         } else if (name == "--export-background") {
             if (!ParseBackground(value, out)) {
                 error = "bad export background '" + value + "' ('transparent' or '#RRGGBB')";
+                return false;
+            }
+        } else if (name == "--png-compression") {
+            if (!ParseInt(value, 0, 9, out.pngLevel)) {
+                error = "bad PNG compression '" + value + "' (a whole number from 0 to 9)";
                 return false;
             }
         } else if (name == "--jpeg-quality") {

@@ -18,6 +18,12 @@
 #include "base/Types.h"
 #include "imaging/SImage.h"
 
+int PngCompressionLevel()
+{
+    const int level = AppSettings().GetInt(kPngSection, kPngLevelKey, Z_DEFAULT_COMPRESSION);
+    return level >= 0 && level <= 9 ? level : Z_DEFAULT_COMPRESSION;
+}
+
 uint32_t DotsPerMetre(int dpi)
 {
     // The quotient is taken in single precision on purpose: files written
@@ -132,8 +138,7 @@ bool PngRowWriter::Begin(FILE* file, int width, int height, bool transparent, in
     wroteIdat_ = false;
     zs_ = z_stream{};
     const int strategy = PngFiltersRows(PngFilterSet(width, height)) ? Z_FILTERED : Z_DEFAULT_STRATEGY;
-    const int status =
-        deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, WindowBits(imageDataSize_), kMemLevel, strategy);
+    const int status = deflateInit2(&zs_, PngCompressionLevel(), Z_DEFLATED, WindowBits(imageDataSize_), kMemLevel, strategy);
     if (status != Z_OK) {
         if (status == Z_MEM_ERROR)
             ReportNoMemory();

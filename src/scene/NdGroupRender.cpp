@@ -35,10 +35,12 @@ int NdGroup::Render(SImage& img, IPoint zpos)
     if (reflect.enable)
         reflect.Clip(rc);
     rc = rc.Intersect(bounds);
-    // Unlike a shape, a group in clipping-mask mode does not clear the
-    // target when it shows nothing.
-    if (rc.IsEmpty())
+    if (rc.IsEmpty()) {
+        // A clipping mask out of view still clears what lies below it there.
+        if (blend == BLEND_CLIP)
+            img.Fill(0);
         return 0;
+    }
     grect = rc;
     // With its own mode plain "over" and nothing painted over or mirrored
     // from the whole group, composing plain children apart and then over the
@@ -69,11 +71,9 @@ int NdGroup::RenderComposed(SImage& img, IPoint zpos)
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(gimg, offset));
     if (glitter.enable)
         glitter.Render(gimg, offset, 1.0f);
-    if (reflect.enable) {
+    if (reflect.enable)
         reflect.Render(gimg, offset, 1.0f);
-        reflect.Overlay(img, zpos, blend);
-    }
-    img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    CompositeWithReflection(img, zpos, gimg, grect);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The `velmora` program's headless export, run as a user runs it: the binary
 // beside this test program, no display, stderr captured.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -75,6 +77,8 @@ TEST_F(CommandLine, FailuresAreOneLine)
         {"'" + kSample + "' --export-scale=0", 2, "bad export scale"},
         {"'" + kSample + "' --export-background=red -o x.png", 2, "bad export background"},
         {"'" + kSample + "' --jpeg-quality=101 -o x.jpg", 2, "bad JPEG quality"},
+        {"'" + kSample + "' --png-compression=10 -o x.png", 2, "bad PNG compression"},
+        {"'" + kSample + "' --export-pack", 2, "needs a value"},
         {"'" + kSample + "' -o", 2, "needs a value"},
         {"-o x.png", 2, "no project"},
         {"/nonexistent.vm4 -o '" + folder + "/x.png'", 1, "File could not be opened: /nonexistent.vm4"},
@@ -166,6 +170,18 @@ TEST_F(CommandLine, ScaleDpiAndBackground)
     const size_t low = ReadText(jpeg).size();
     ASSERT_EQ(Velmora("'" + kSample + "' -o '" + jpeg + "' --jpeg-quality=98"), 0) << errors;
     EXPECT_LT(low, ReadText(jpeg).size());
+
+    // The compression level changes the file's size, never its pixels.
+    const std::string fast = folder + "/cli_level1.png", small = folder + "/cli_level9.png";
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + fast + "' --export-scale=4 --png-compression=1"), 0) << errors;
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + small + "' --export-scale=4 --png-compression 9"), 0) << errors;
+    EXPECT_GT(ReadText(fast).size(), ReadText(small).size());
+    SImage a, b;
+    ASSERT_TRUE(a.LoadPng(fast.c_str()));
+    ASSERT_TRUE(b.LoadPng(small.c_str()));
+    ASSERT_EQ(a.w, b.w);
+    ASSERT_EQ(a.h, b.h);
+    EXPECT_EQ(std::memcmp(a.buf, b.buf, a.ByteSize()), 0);
 }
 
 }  // namespace
