@@ -182,6 +182,7 @@ int RunHeadlessExport(const CommandLine& cmd)
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);
+    AppSettings().SetInt("Jpeg", "progressive", cmd.jpegProgressive ? 1 : 0);
     if (cmd.pngLevel >= 0)
         AppSettings().SetInt(kPngSection, kPngLevelKey, cmd.pngLevel);
 
