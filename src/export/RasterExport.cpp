@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
@@ -550,11 +551,17 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
         ShowMessage(kCannotOpenText + job.path);
         return 1;
     }
-    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)",
-                                                            ExportLargeBanded(job, kind, render, progress, timeline)));
+    const int failed = ExportLargeBanded(job, kind, render, progress, timeline);
+    // A write that failed (full disk, file-size limit) is the user's
+    // situation: the save message, no program-error report.
+    const bool writeFailed = failed && std::ferror(job.file);
     job.file = nullptr;
     if (failed) {
         out.Abort();  // the previous file, if any, stays as it was
+        if (writeFailed)
+            ShowMessage(kCannotSaveText + job.path);
+        else
+            (void)VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", failed);
         return 1;
     }
     if (!out.Commit()) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Check.h"
+#include "effects/ShadowGlowCommon.h"
 #include "scene/NdShape.h"
 #include "svg/SvgEx.h"
 
@@ -104,11 +105,8 @@ int NdShape::Render(SImage& img, IPoint zpos)
                 if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
                                    ai.Init(rclip.Width(), rclip.Height()) != nullptr)) {
                     (void)wol.Render(ai, {rclip.left, rclip.top});
-                    if (blur > 0) {
-                        AlphaMask blurred;
-                        ai.Blur(blur, blurred);
-                        ai.Swap(blurred);
-                    }
+                    if (blur > 0)
+                        shadow_glow::BlurOrClear(ai, blur);
                 }
             }
 
