@@ -41,8 +41,9 @@ inline constexpr uint32_t kMagicGradientPresets = 0x34915099u;
 // Payloads announced above this are refused without allocating, and nothing
 // larger is packed, so every file written reads back. Real payloads are far
 // smaller: the largest shipped data file (the font library) inflates to about
-// 13 MB, templates and generated projects to kilobytes; what a project can
-// grow by is its pictures (4 bytes a pixel: 64 megapixels in all).
+// 12 MB (21 times less), templates and generated projects to tens of
+// kilobytes; what a project can grow by is its pictures (4 bytes a pixel:
+// 64 megapixels in all).
 inline constexpr uint32_t kMaxPackedPayload = 256u << 20;
 
 // The key stream, for callers that scramble piecewise.

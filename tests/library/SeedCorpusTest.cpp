@@ -222,11 +222,11 @@ TEST(SeedCorpus, DISABLED_WriteFuzzInputs)
     }
     {
         // A small stream padded with junk so that the file's size backs a
-        // 1 GiB announcement.
+        // 10 MB announcement (the same trick backs a 1 GiB one with 1 MB).
         std::vector<uint8_t> bomb = PackContainer(kMagicProject, archive, kStepProject);
         ScrambleBytes(bomb.data(), bomb.size(), kStepProject, false);
-        PutUInt32(bomb, 4, 1u << 30);
-        bomb.resize(bomb.size() + 1'100'000, 0);
+        PutUInt32(bomb, 4, 10'000'000);
+        bomb.resize(bomb.size() + 10'000, 0);
         ScrambleBytes(bomb.data(), bomb.size(), kStepProject, true);
         Store("regression", "ProjectRead", "bomb-trailing-bytes", Prefixed(1, bomb));
     }
