@@ -126,14 +126,25 @@ void BuildTable(Knee knee, double k, float strength, bool inverted, uint8_t tabl
 
 uint32_t OpaqueColor(const HslColor& color) { return 0xFF000000u | HslToRgb(color); }
 
+void BlurOrClear(AlphaMask& mask, float r)
+{
+    // Sizes come from files and views: a mask with no room inside the
+    // filter's border blurs to nothing rather than to a size failure.
+    if (!mask.BlurHasRegion(r)) {
+        mask.ClearForBlur();
+        return;
+    }
+    // A failed blur has been reported; the mask is then left as it came out.
+    (void)mask.Blur(r, mask);
+}
+
 bool BlurredCoverage(AlphaMask& mask, const IRect& rect, const AlphaMask& ai, IPoint aiPos, float r)
 {
     if (!VM_CHECK_NAMED("ai.Init(rcont.Width(),rcont.Height())!=NULL",
                         mask.Init(rect.Width(), rect.Height()) != nullptr))
         return false;
     mask.Paste(ai, aiPos.x - rect.left, aiPos.y - rect.top);
-    // A failed blur has been reported; the mask is then left as it came out.
-    (void)mask.Blur(r, mask);
+    BlurOrClear(mask, r);
     return mask.buf != nullptr;
 }
 
@@ -149,7 +160,7 @@ bool BlurredOutline(AlphaMask& mask, const IRect& rect, const NdOutline& outline
     // is not a program error: the mask stays empty.
     if (const_cast<NdOutline&>(outline).Render(mask, {rect.left, rect.top}) != 0)
         return true;
-    (void)mask.Blur(r, mask);
+    BlurOrClear(mask, r);
     return mask.buf != nullptr;
 }
 

@@ -69,6 +69,9 @@ uint32_t OpaqueColor(const HslColor& color);
 // The coverage of the working rectangle: a mask of `rect` with the object's
 // coverage `ai` (canvas position aiPos) pasted in, blurred by r. False (mask
 // empty) when the mask cannot be allocated; that is reported.
+// Blurs `mask` in place by `r`; a mask too small for the filter's border
+// becomes empty, as the filter would leave it, without a report.
+void BlurOrClear(AlphaMask& mask, float r);
 [[nodiscard]] bool BlurredCoverage(AlphaMask& mask, const IRect& rect, const AlphaMask& ai, IPoint aiPos, float r);
 
 // The same from an outline rendered with rect's top-left as canvas origin.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
@@ -563,11 +564,11 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
         ShowMessage(kCannotOpenText + job.path);
         return 1;
     }
-    // A cancel is the user's choice, not a failure to report.
-    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", [&] {
-        const int result = ExportLargeBanded(job, kind, render, progress, timeline);
-        return result == kExportCancelled && job.cancelled ? 0 : result;
-    }()));
+    const int failed = ExportLargeBanded(job, kind, render, progress, timeline);
+    // A write that failed (full disk, file-size limit) is the user's
+    // situation: the save message, no program-error report. A cancel is the
+    // user's choice, not a failure to report.
+    const bool writeFailed = failed && std::ferror(job.file);
     job.file = nullptr;
     if (job.cancelled) {
         out.Abort();
@@ -575,6 +576,10 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
     }
     if (failed) {
         out.Abort();  // the previous file, if any, stays as it was
+        if (writeFailed)
+            ShowMessage(kCannotSaveText + job.path);
+        else
+            (void)VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", failed);
         return 1;
     }
     if (!out.Commit()) {

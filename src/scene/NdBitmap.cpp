@@ -160,9 +160,9 @@ bool NdBitmap::Read(Archive& ar)
     for (int i = 0; i < 3; ++i)
         cshift[i] = FiniteOr(ar.ReadFloat(), defaults[i]);
     opacity = std::clamp(FiniteOr(ar.ReadFloat(), 1.0f), 0.0f, 1.0f);
-    // The pictures are read before the objects that use them. A picture id
-    // the store does not hold is kept (saving writes it back) but the object
-    // is marked empty and draws nothing, instead of failing on every repaint.
+    // The pictures are read before the objects that use them. An object whose
+    // id the store does not hold draws nothing; the enclosing group drops it
+    // once read (NdGroup::ReadGroup).
     const SImage* si = StBase::bitman.GetBitmap(bmid, nullptr);
     empty = (si && si->IsValid()) ? 0 : 1;
     level = nullptr;

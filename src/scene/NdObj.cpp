@@ -238,11 +238,12 @@ bool NdObj::ReadBase(Archive& ar)
     blend = ar.ReadInt32();
     if (blend < BLEND_OVER || blend > BLEND_ADD)
         blend = BLEND_OVER;
-    // A non-finite matrix entry would make every later conversion to pixels
-    // undefined; it takes the identity's value.
-    const Matrix4 identity;
+    // A non-finite or absurd placement (beyond a million pixels) refuses the
+    // record: no exporter or effect could work with it.
     for (int i = 0; i < 16; ++i)
-        transform.m[i] = FiniteOr(ar.ReadFloat(), identity.m[i]);
+        transform.m[i] = ar.ReadFloat();
+    if (!IsSoundTransform(transform))
+        return false;
     if (!reflect.Read(ar) || !glitter.Read(ar))
         return false;
     valid = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Check.h"
+#include "effects/ShadowGlowCommon.h"
 #include "scene/NdShape.h"
 #include "svg/SvgEx.h"
 
@@ -121,8 +122,11 @@ int NdShape::RenderStack()
                            ai.Init(raster.Width(), raster.Height()) != nullptr)) {
             (void)wol.Render(ai, {raster.left, raster.top});
             if (radius > 0) {
+                // A blur too wide for a tiny mask (sizes come from files)
+                // leaves nothing rather than a failed step.
                 AlphaMask blurred;
-                (void)ai.Blur(blur, blurred);
+                ai.Swap(blurred);
+                shadow_glow::BlurOrClear(blurred, blur);
                 if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
                                    ai.Init(rclip.Width(), rclip.Height()) != nullptr))
                     ai.Paste(blurred, raster.left - rclip.left, raster.top - rclip.top);
