@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 
 #include "LibraryFixture.h"
@@ -13,6 +14,8 @@
 #include "base/PackedFile.h"
 #include "library/ShapeLib.h"
 #include "scene/NdShape.h"
+
+#include FT_BBOX_H
 
 namespace {
 
@@ -188,4 +191,29 @@ TEST_F(ShapeLibTest, TheShippedLibraryHasItsCategoriesAndOutlines)
     }
     EXPECT_GE(total, 400);
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ShapeLibTest, EveryShippedItemIsCentredOnTheOrigin)
+{
+    const std::string shipped = ShippedDataPath("out7.dat");
+    if (!std::filesystem::exists(shipped))
+        GTEST_SKIP() << shipped << " is not built";
+    ShapeLib lib;
+    ASSERT_TRUE(lib.Read(shipped));
+    // An item drops where the user clicks: its drawn bounds (not the control
+    // points) must sit around the origin, within a tenth of its size.
+    std::ostringstream offCentre;
+    for (int c = 0; c < lib.CountCats(); ++c)
+        for (int n = 0; n < lib.CountShapes(c); ++n) {
+            const NdShape* s = lib.GetShape(c, n)->AsShape();
+            ASSERT_NE(s, nullptr);
+            FT_BBox box;
+            ASSERT_EQ(FT_Outline_Get_BBox(const_cast<FT_Outline*>(s->ol.Ft()), &box), 0);
+            const double w = (box.xMax - box.xMin) / 64.0, h = (box.yMax - box.yMin) / 64.0;
+            const double cx = (box.xMax + box.xMin) / 128.0, cy = (box.yMax + box.yMin) / 128.0;
+            if (std::abs(cx) > 0.1 * w || std::abs(cy) > 0.1 * h)
+                offCentre << lib.objs[static_cast<size_t>(c)]->name << "/" << s->name << " (" << cx << ", " << cy
+                          << " of " << w << " x " << h << ")\n";
+        }
+    EXPECT_EQ(offCentre.str(), "");
 }

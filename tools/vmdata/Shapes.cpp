@@ -18,6 +18,8 @@
 #include "library/ShapeLib.h"
 #include "scene/NdShape.h"
 
+#include FT_BBOX_H
+
 namespace {
 
 // An item from its outline elements: the outline as built, and a transform
@@ -27,6 +29,13 @@ std::unique_ptr<NdShape> MakeItem(const std::string& name, const Elements& eleme
     auto s = std::make_unique<NdShape>();
     if (!s->ol.FromJson(elements) || !s->ol.HasArea())
         return nullptr;
+    // Items drop centred where the user clicks, so the drawn bounds (not the
+    // control points, nor where a geometry or a font put them) go around the
+    // origin: a banner's tails or a bubble's tail no longer pull it aside.
+    FT_BBox box;
+    if (FT_Outline_Get_BBox(s->ol.Ft(), &box) != 0)
+        return nullptr;
+    FT_Outline_Translate(s->ol.Ft(), -((box.xMin + box.xMax) / 2), -((box.yMin + box.yMax) / 2));
     Matrix4 N;
     s->ol.NormalizeMatrix(N);
     s->transform = N.Inverse();
