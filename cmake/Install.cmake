@@ -38,6 +38,8 @@ endforeach()
 # Licences: CREDITS names every third-party item and its package; each
 # package's own copyright file carries the full licence texts.
 install(FILES ${CMAKE_SOURCE_DIR}/CREDITS DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+# A package added to CREDITS must reach the install rules without a manual re-run.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CREDITS)
 file(STRINGS ${CMAKE_SOURCE_DIR}/CREDITS vm_credit_lines REGEX "Debian package ")
 set(vm_licence_packages)
 foreach(line ${vm_credit_lines})
