@@ -860,11 +860,20 @@ void MainWnd::MenuEdit(int command)
         break;
     }
     case EDIT_UNDO:
+    {
         if (!scene_.CanUndo())
             return;
+        // A last snapshot equal to the scene (taken by a window that records
+        // before any change, such as the style dialog) would make this step
+        // restore what is already shown: the step goes one further back.
+        const bool same = scene_.pundo == static_cast<int>(scene_.undoes.size()) - 1 &&
+                          scene_.undoes.back()->Equals(scene_);
         (void)VM_CHECK_NAMED("StBase::gscene->Undo()", (scene_.Undo(), true));
+        if (same && scene_.CanUndo())
+            (void)VM_CHECK_NAMED("StBase::gscene->Undo()", (scene_.Undo(), true));
         PostMessage(WM_REFRESH, 0);
         break;
+    }
     case EDIT_REDO:
         if (!scene_.CanRedo())
             return;

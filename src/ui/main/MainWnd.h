@@ -150,8 +150,9 @@ public:
     bool ShortcutKey(int key, KeyState keys);
 
     // --- hook points filled in by the windows that provide them ------------------
+    // (The ones that open modal windows are virtual: tests answer them.)
     // The template library; true when the scene was replaced.
-    bool OpenTemplateLibrary(bool atStartup);
+    virtual bool OpenTemplateLibrary(bool atStartup);
     // A page of the product's web site in the browser.
     void OpenWebPage(const char* page);
     // The help page.
@@ -165,13 +166,13 @@ public:
     // A mouse press on the canvas: the edit tool closes its open popup menu.
     void OnCanvasPressed();
     // The style dialog on page `page` (-1: its General page).
-    void OpenStyleDialog(int page);
+    virtual void OpenStyleDialog(int page);
     // After a project or template was loaded: the styles window's picture is stale.
     void OnStyleChanged();
     // The image options dialog; true on OK (`forNew`: before a new project).
-    bool ShowImageOptions(bool forNew);
+    virtual bool ShowImageOptions(bool forNew);
     // The JPEG options before a JPEG export; false cancels it.
-    bool AskJpegParams();
+    virtual bool AskJpegParams();
     void SaveForWeb();
     void SaveForPrint();
     // The Save for Printing file dialog and export; true when a file was written.
