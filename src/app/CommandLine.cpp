@@ -1,6 +1,8 @@
 // Parsing of the command line.
 #include "app/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -61,6 +63,15 @@ bool ParseBackground(const std::string& text, CommandLine& out)
     out.background = CommandLine::Background::Color;
     out.backgroundColor = rgb;
     return true;
+}
+
+// The same file by device and inode, so that links and other spellings of a
+// path count; false when either does not exist yet.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -195,6 +206,11 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
         }
+    }
+    // Writing the export would destroy the project it is made from.
+    if (!out.project.empty() && !out.output.empty() && SameFile(out.project, out.output)) {
+        error = "the output file '" + out.output + "' is the project file itself";
+        return false;
     }
     return true;
 }

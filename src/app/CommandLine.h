@@ -30,8 +30,8 @@ struct CommandLine {
 };
 
 // Options take their value as --name=VALUE or as the next argument. False with
-// a one-line `error` for an unknown option, a missing or bad value, or a
-// second project path.
+// a one-line `error` for an unknown option, a missing or bad value, a second
+// project path, or an output that is the project file itself.
 [[nodiscard]] bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 // The text --help prints.

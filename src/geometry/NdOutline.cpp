@@ -147,7 +147,25 @@ int NdOutline::Invert(const IRect& r0)
 void NdOutline::NormalizeOrientation()
 {
     if (!IsEmpty() && FT_Outline_Get_Orientation(this) == FT_ORIENTATION_POSTSCRIPT)
-        FT_Outline_Reverse(this);
+        Reverse(*this);
+}
+
+void NdOutline::Reverse(FT_Outline& outline)
+{
+    FT_Outline_Reverse(&outline);
+    // FreeType turns each contour end for end, so a contour that closed with
+    // two cubic controls (CFF glyphs do, as may a file) now starts with one,
+    // which no decomposer accepts. Moving the old first point back to the
+    // front gives the same contour, reversed, starting where it did.
+    int first = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+        const int last = outline.contours[c];
+        if (last > first && FT_CURVE_TAG(outline.tags[first]) == FT_CURVE_TAG_CUBIC) {
+            std::rotate(outline.points + first, outline.points + last, outline.points + last + 1);
+            std::rotate(outline.tags + first, outline.tags + last, outline.tags + last + 1);
+        }
+        first = last + 1;
+    }
 }
 
 void NdOutline::Transform(const Matrix4& m)

@@ -69,6 +69,9 @@ public:
     void Transform(const Matrix4& m);
     // Reverses the outline when it reports PostScript orientation.
     void NormalizeOrientation();
+    // Every contour reversed, still starting on a point that may begin a
+    // contour (FT_Outline_Reverse alone can put a cubic control first).
+    static void Reverse(FT_Outline& outline);
     // Italic slant: x += truncate(y*k).
     void Shear(double k);
     // Moves every vertex outward by d (1/64 pixel) along its bisector.

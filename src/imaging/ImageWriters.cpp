@@ -276,6 +276,7 @@ bool JpegRowWriter::Begin(FILE* file, int width, int height, int dpi)
     failed_ = true;
     const int quality = AppSettings().GetInt("Jpeg", "def_qual", 75);
     const int baseline = AppSettings().GetInt("Jpeg", "def_basel", 1);
+    const int progressive = AppSettings().GetInt("Jpeg", "progressive", 0);
 
     s.jpg.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = JpegErrorExit;
@@ -295,6 +296,8 @@ bool JpegRowWriter::Begin(FILE* file, int width, int height, int dpi)
     s.jpg.in_color_space = JCS_RGB;
     jpeg_set_defaults(&s.jpg);
     jpeg_set_quality(&s.jpg, quality, baseline ? TRUE : FALSE);
+    if (progressive)
+        jpeg_simple_progression(&s.jpg);
     s.jpg.density_unit = 1;  // dots per inch
     // JFIF holds densities in 16 bits.
     const auto density = static_cast<UINT16>(std::clamp(dpi, 0, 65535));
@@ -354,7 +357,9 @@ bool WriteWebp(FILE* file, SImage& image, int kind, uint32_t background)
         WebPFree(out);
         return false;
     }
-    const bool written = VM_CHECK(fwrite(out,1,sz,file)==sz);
+    // A short write is a full disk or a file-size limit: the user's
+    // situation, which the export reports as a failed save (not a check).
+    const bool written = std::fwrite(out, 1, sz, file) == sz;
     WebPFree(out);
     return written;
 }

@@ -83,7 +83,9 @@ public:
     JpegRowWriter& operator=(const JpegRowWriter&) = delete;
 
     // Quality and baseline come from the settings section "Jpeg" ("def_qual",
-    // "def_basel"; 75 and 1 when absent). The density is stored in dots per inch.
+    // "def_basel"; 75 and 1 when absent), and so does "progressive" (0 when
+    // absent; only the command line sets it): a progressive scan script.
+    // The density is stored in dots per inch.
     [[nodiscard]] bool Begin(FILE* file, int width, int height, int dpi);
     [[nodiscard]] bool WriteRow(const uint8_t* row);
     [[nodiscard]] bool End();

@@ -5,8 +5,10 @@
 
 #include "base/Archive.h"
 #include "base/Check.h"
+#include "scene/NdBitmap.h"
 #include "scene/NdFactory.h"
 #include "scene/NdShape.h"
+#include "scene/StBase.h"
 
 NdObj* NdGroup::Add(std::unique_ptr<NdObj> obj)
 {
@@ -100,11 +102,14 @@ bool NdGroup::GetValue(std::string_view path, StyleValue& out) const
 {
     const auto parts = SplitKeyPath(path);
     if (parts.size() == 3 && parts[0] == "styles" && (parts[1] == "reflect" || parts[1] == "glitter")) {
+        // The first selected child with the block on speaks for the group;
+        // when none has it on, the last selected one's values stay in `out`.
         for (const auto& child : objs) {
             if (!child->selected)
                 continue;
-            return parts[1] == "reflect" ? child->reflect.GetValue(parts[2], out)
-                                         : child->glitter.GetValue(parts[2], out);
+            if (parts[1] == "reflect" ? child->reflect.GetValue(parts[2], out)
+                                      : child->glitter.GetValue(parts[2], out))
+                return true;
         }
         return false;
     }
@@ -338,8 +343,11 @@ bool NdGroup::ReadGroup(Archive& ar, int depth)
             return false;
         objs.push_back(std::move(child));
     }
+    // A picture object whose picture the file does not hold is dropped: it
+    // could never be drawn, and saving or copying it would meet a missing id.
     std::erase_if(objs, [](const auto& child) {
-        return child->type == ND_TEXT && TextOfTextObject(*child).empty();
+        return (child->type == ND_TEXT && TextOfTextObject(*child).empty()) ||
+               (child->type == ND_BITMAP && !StBase::bitman.GetBitmap(static_cast<const NdBitmap&>(*child).bmid, nullptr));
     });
     return true;
 }

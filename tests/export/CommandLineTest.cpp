@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "ExportTestSupport.h"
 #include "imaging/SImage.h"
 
@@ -93,6 +95,31 @@ TEST_F(CommandLine, FailuresAreOneLine)
         EXPECT_NE(errors.find(r.text), std::string::npos) << r.arguments << "\n" << errors;
         EXPECT_EQ(Lines(errors), 1) << r.arguments << "\n" << errors;
     }
+}
+
+// An output that is the project itself (by name, through a symbolic or a
+// hard link) is refused before anything is written; the project stays as it
+// was.
+TEST_F(CommandLine, RefusesToOverwriteItsOwnProject)
+{
+    const std::string project = folder + "/cli_self.json";
+    std::filesystem::remove(project);
+    std::filesystem::copy_file(kSample, project);
+    const std::string before = ReadText(project);
+    const std::string symbolic = folder + "/cli_self_symbolic.png";
+    const std::string hard = folder + "/cli_self_hard.svg";
+    std::filesystem::remove(symbolic);
+    std::filesystem::remove(hard);
+    std::filesystem::create_symlink(project, symbolic);
+    std::filesystem::create_hard_link(project, hard);
+    for (const std::string& out : {project, symbolic, hard, folder + "/../test_export_out/cli_self.json"}) {
+        EXPECT_EQ(Velmora("'" + project + "' -o '" + out + "'"), 2) << out;
+        EXPECT_NE(errors.find("is the project file itself"), std::string::npos) << errors;
+        EXPECT_EQ(Lines(errors), 1) << errors;
+        EXPECT_EQ(ReadText(project), before) << out;
+    }
+    // A file of its own beside it is fine.
+    EXPECT_EQ(Velmora("'" + project + "' -o '" + folder + "/cli_self_out.png'"), 0) << errors;
 }
 
 TEST_F(CommandLine, ExportsEveryFormatByExtension)

@@ -97,6 +97,41 @@ TEST_F(ObjTest, GroupRoutesKeyPathsToSelectedChildren)
     EXPECT_EQ(std::get<std::string>(name), "top");
 }
 
+// Gloss and reflection speak for a group from the first selected child that
+// has the block on, so a form shows the effect someone actually uses.
+TEST_F(ObjTest, GroupAnswersGlossAndReflectionFromTheFirstChildWithTheBlockOn)
+{
+    for (const std::string block : {"reflect", "glitter"}) {
+        SCOPED_TRACE(block);
+        NdGroup g;
+        const float opacities[3] = {0.9f, 0.1f, 0.6f};
+        const int enabled[3] = {1, 0, 1};
+        for (int i = 0; i < 3; ++i) {
+            NdObj* o = g.Add(RectShape(0, 0, 10, 10));
+            o->selected = i > 0;  // the first child is not selected
+            if (block == "reflect") {
+                o->reflect.enable = enabled[i];
+                o->reflect.opacity = opacities[i];
+            } else {
+                o->glitter.enable = enabled[i];
+                o->glitter.opacity = opacities[i] * 240;
+            }
+        }
+        const std::string path = "styles." + block + ".opacity";
+        StyleValue expected;
+        ASSERT_TRUE(block == "reflect" ? g.objs[2]->reflect.GetValue("opacity", expected)
+                                       : g.objs[2]->glitter.GetValue("opacity", expected));
+        int v = -1;
+        EXPECT_TRUE(g.GetInt(path, v));
+        EXPECT_EQ(v, std::get<int>(expected));
+        EXPECT_TRUE(g.GetInt("styles." + block + ".enable", v));
+        EXPECT_EQ(v, 1);
+        // With the block off everywhere selected the answer is false.
+        (block == "reflect" ? g.objs[2]->reflect.enable : g.objs[2]->glitter.enable) = 0;
+        EXPECT_FALSE(g.GetInt(path, v));
+    }
+}
+
 TEST_F(ObjTest, CopyIsDeepAndEqual)
 {
     NdGroup g;
@@ -179,9 +214,13 @@ TEST_F(ObjTest, ArchiveRoundTrip)
     NdGroup back;
     ASSERT_TRUE(back.Read(in));
     EXPECT_EQ(in.Remaining(), 0u);
+    // A picture object whose picture the store does not hold is dropped: it
+    // could neither draw nor be saved again. The rest reads back equal.
+    ASSERT_EQ(back.objs.size(), 2u);
+    g.objs.erase(g.objs.begin() + 1);
     EXPECT_TRUE(back.Equals(g));
-    // A picture the store does not hold reads as empty and draws nothing.
-    EXPECT_EQ(back.objs[1]->empty, 1);
+    Archive again;
+    back.Write(again);
     SImage img;
     EXPECT_EQ(RenderToImage(back, img, 50, 50), 0);
 }
@@ -425,4 +464,28 @@ TEST_F(ObjTest, UiShapeBuildsContoursOnTheCanvas)
     EXPECT_EQ(Alpha(img, 30, 10), 0);
     u.Close(true);
     EXPECT_FALSE(u.ol.IsEmpty());
+}
+
+// A blur from a file may be anything up to the reader's cap; on a tiny shape
+// or in a view that cuts the mask short it leaves no room for the box filter,
+// which must then draw nothing rather than report a failed step.
+TEST_F(ObjTest, AnyBlurTheReaderAcceptsDrawsWithoutAReport)
+{
+    for (float blur : {20.0f, 1000.0f}) {
+        for (bool effects : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "blur " << blur << (effects ? " with effects" : ""));
+            NdGroup g;
+            auto* s = static_cast<NdShape*>(g.Add(RectShape(10, 10, 12, 12)));
+            s->blur = blur;
+            s->outshad.enable = s->outglow.enable = s->inshad.enable = s->inglow.enable = effects ? 1 : 0;
+            s->outshad.size = s->outglow.size = s->inshad.size = s->inglow.size = blur;
+            SImage img;
+            EXPECT_EQ(RenderToImage(g, img, 40, 40), 0);
+            // A one-row view through the middle of the shape.
+            SImage row;
+            EXPECT_EQ(RenderToImage(g, row, 40, 1, Matrix4(), {0, 11}), 0);
+            Archive ar;
+            g.Write(ar);
+        }
+    }
 }

@@ -30,6 +30,9 @@
 #include "SceneFixture.h"
 #include "effects/GlossPresets.h"
 #include "support/Reports.h"
+#include "svg/SvgEx.h"
+
+#include FT_FONT_FORMATS_H
 
 namespace fs = std::filesystem;
 
@@ -503,6 +506,55 @@ TEST_F(NdTextTest, LongLineRendersCompletely)
     const IRect ink = Ink(ours);
     EXPECT_LE(ink.left, 3);
     EXPECT_GE(ink.right, W - 3);
+}
+
+// CFF glyphs (.otf) close their curves with two cubic controls and come in
+// the opposite orientation, so they are reversed on loading, and once more
+// on placement unless the text is mirrored: either way the text must draw,
+// like the cairo fill of its outline, and export without a report.
+TEST_F(NdTextTest, CffGlyphsDrawAndExport)
+{
+    const char* const karla = "/usr/share/fonts/truetype/karla/Karla-Regular.otf";
+    if (!fs::exists(karla))
+        GTEST_SKIP() << "Karla is not installed";
+    ASSERT_TRUE(FtLib::AddFont(karla, false, -1));
+    const std::string face = FtLib::FontName(FtLib::FontCount() - 1);
+    ASSERT_STREQ(FT_Get_Font_Format(FtLib::GetFont(face)), "CFF");
+    for (const float mirror : {1.0f, -1.0f}) {
+        SCOPED_TRACE(mirror);
+        auto t = Text("Ogle 80s");
+        t->font = face;
+        t->transform = Matrix4::Scale(40 * mirror, 40);
+        t->grad.color = HslColor{0, 0, 0};
+        UpdateIdentity(*t);
+        ASSERT_EQ(t->empty, 0);
+        const int W = t->bounds.Width() + 4, H = t->bounds.Height() + 4;
+        const IPoint zpos{2 - t->bounds.left, 2 - t->bounds.top};
+        SImage ours;
+        ASSERT_TRUE(ours.Create(W, H, 0, 1));
+        ASSERT_EQ(t->Render(ours, zpos), 0);
+        const IRect ink = Ink(ours);
+        EXPECT_LE(ink.left, 4);
+        EXPECT_GE(ink.right, W - 4);
+
+        SImage theirs;
+        ASSERT_TRUE(theirs.Create(W, H, 0, 1));
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(theirs.buf), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+        cairo_t* cr = cairo_create(surface);
+        cairo_translate(cr, zpos.x, zpos.y);
+        ASSERT_EQ(t->Export(cr, nullptr), 0);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        long total = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                total += std::abs(static_cast<int>(ours.Row(y)[x] >> 24) - static_cast<int>(theirs.Row(y)[x] >> 24));
+        EXPECT_LT(static_cast<double>(total) / (static_cast<double>(W) * H), 2.0);
+        SvgWriter svg(W, H);
+        EXPECT_EQ(t->Export(nullptr, &svg), 0);
+    }
 }
 
 // --- labels ---------------------------------------------------------------------

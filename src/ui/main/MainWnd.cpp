@@ -47,6 +47,7 @@
 #include "scene/UiText.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/platform/ResManager.h"
+#include "ui/tools/ToolObjects.h"
 
 namespace ui {
 
@@ -927,27 +928,9 @@ bool MainWnd::ImportImageFile(const std::string& path)
 
 void MainWnd::LibControl(int category, int shape, int)
 {
-    if (category < 0 || category >= ShapeLib::slib.CountCats() || shape < 0 ||
-        shape >= ShapeLib::slib.CountShapes(category))
-        return;
-    const NdObj* model = ShapeLib::slib.GetShape(category, shape);
-    if (!model)
-        return;
-    // With shapes selected the library shape replaces their outlines.
-    if (scene_.IsSelectedOfType(ND_SHAPE) > 0) {
-        scene_.ReplaceSelected(*model);
-    } else {
-        (void)scene_.SaveUndo();
-        std::unique_ptr<NdObj> copy = Clone(*model);
-        if (!copy)
-            return;
-        NdObj* obj = scene_.Add(std::move(copy));
-        obj->transform = Matrix4::Scale(100.0f);
-        obj->Invalidate();
-        scene_.SelectAll(0);
-        scene_.SelectOnly(obj);
-    }
-    PostMessage(WM_REFRESH, 0);
+    // Both kinds of click act the same (tools/ToolObjects.h).
+    if (ui::LibControl(scene_, ShapeLib::slib, category, shape))
+        PostMessage(WM_REFRESH, 0);
 }
 
 // --- Help commands ----------------------------------------------------------------------
