@@ -157,16 +157,6 @@ int RunHeadlessExport(const CommandLine& cmd)
     });
 
     StBase::exe_path = FindDataFolder();
-    // Fonts first: text objects look their faces up while the project loads.
-    // Without the font library only texts are affected, so its failure is
-    // held back until the project turns out to contain text.
-    // The editor ends the process when the font library is damaged; here the
-    // failure only matters for projects with text (below).
-    auto previousExit = FtLib::SetExitHook([](int) {});
-    const bool fontsLoaded = FtLib::InitFt(StBase::exe_path);
-    (void)FtLib::SetExitHook(std::move(previousExit));
-    collectingFontMessages = false;
-
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);
@@ -176,8 +166,35 @@ int RunHeadlessExport(const CommandLine& cmd)
     int result = 0;
     {
         NdScene scene;
+        // Inflating the font library is most of a small export's time, and
+        // only texts need it: a first, quiet read of the project tells. A
+        // project with text (or one that cannot be read, whose messages the
+        // second read shows) is read again once the fonts are there, because
+        // texts look their faces up while they load.
+        // Outlines need the FreeType library itself, faces or not.
+        if (!FtLib::Init()) {
+            PrintError("the FreeType library could not be started");
+            return 1;
+        }
+        collectingFontMessages = true;
+        const bool readWithoutFonts = scene.OpenProject(cmd.project);
+        collectingFontMessages = false;
+        fontMessages.clear();
+        bool fontsLoaded = true;
+        const bool needsFonts = !readWithoutFonts || HasText(scene);
+        if (needsFonts) {
+            scene.Reset();
+            // The editor ends the process when the font library is damaged;
+            // here the failure only matters for projects with text (below).
+            collectingFontMessages = true;
+            auto previousExit = FtLib::SetExitHook([](int) {});
+            fontsLoaded = FtLib::InitFt(StBase::exe_path);
+            (void)FtLib::SetExitHook(std::move(previousExit));
+            collectingFontMessages = false;
+        }
+
         const int before = failures;
-        if (!scene.OpenProject(cmd.project)) {
+        if (needsFonts && !scene.OpenProject(cmd.project)) {
             if (failures == before)  // the JSON variant fails without a message
                 PrintError("File could not be opened: " + cmd.project);
             result = 1;

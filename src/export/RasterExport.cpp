@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
@@ -106,12 +107,23 @@ public:
     // reaches them, so the first rows come out before the whole strip has been
     // touched). Null when it cannot be made (reported) or an earlier strip
     // failed (not reported: the writer's failure is the export's result).
-    StripBuffer* Begin(int height)
+    // `poll` runs every few tens of milliseconds while waiting, without the
+    // lock; true from it gives up (null).
+    StripBuffer* Begin(int height, const std::function<bool()>& poll = {})
     {
         StripBuffer buffer;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return count_ < 2 || failed_; });
+            const auto room = [this] { return count_ < 2 || failed_; };
+            while (!changed_.wait_for(lock, std::chrono::milliseconds(40), room)) {
+                if (!poll)
+                    continue;
+                lock.unlock();
+                const bool stop = poll();
+                lock.lock();
+                if (stop)
+                    return nullptr;
+            }
             if (failed_)
                 return nullptr;
             buffer = std::move(spare_);
@@ -163,6 +175,7 @@ public:
             std::lock_guard lock(mutex_);
             stop_ = true;
             failed_ = true;
+            abort_ = true;
             changed_.notify_all();
         }
         Join();
@@ -212,7 +225,8 @@ private:
             }
             started = true;
             bool ok = true;
-            for (int y = next; ok && y < end; ++y)
+            // An abort (a cancelled export) need not wait for the rest of the strip.
+            for (int y = next; ok && y < end && !abort_.load(std::memory_order_relaxed); ++y)
                 ok = encode_(slot.strip, y);
             next = end;
 
@@ -254,6 +268,7 @@ private:
     StripBuffer spare_;
     bool stop_ = false;
     bool failed_ = false;
+    std::atomic<bool> abort_{false};
     int done_ = 0;
     std::thread thread_;  // last: starts after every other member exists
 };
@@ -284,107 +299,82 @@ BandRenderer Banded(const StripRenderer& render)
     };
 }
 
-// Renders the scene at one scale for a whole export. The objects are brought
-// to the scale once; each strip then only builds the layers of the objects it
-// shows, for the part it shows. (ExportRender, which updates the whole tree,
-// effect geometry and text layout included, on every call, would repeat that
-// per strip.)
-//
-// The first strip is drawn in bands, each handed to the encoder at once, so
-// that the encoder starts early instead of waiting for a whole strip; later
-// strips are drawn while the encoder still works on the one before.
-class SceneStrips {
-public:
-    static constexpr int kFirstStripBands = 8;
-    // Band edges fall on multiples of this many rows, which keeps every band's
-    // first pixel on the 64-byte alignment of the strip's buffer.
-    static constexpr int kBandRowStep = 16;
-
-    SceneStrips(NdScene& scene, float scale) : scene_(scene)
-    {
-        scene_.Invalidate();
-        const Matrix4 m1 = Matrix4::Scale(scale, scale);
-        (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene_.NdGroup::Update(m1, m1, m1));
-    }
-    // The layers hold export-scale pixels that no view can use again.
-    ~SceneStrips()
-    {
-        scene_.Invalidate();
-        DropLayers(scene_);
-    }
-    SceneStrips(const SceneStrips&) = delete;
-    SceneStrips& operator=(const SceneStrips&) = delete;
-
-    int Render(SImage& strip, IPoint zpos, const RowsReady& ready)
-    {
-        const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
-        first_ = false;
-        int top = 0;
-        for (int b = 1; b <= bands; ++b) {
-            int bottom = strip.h;
-            if (b < bands)
-                bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
-            if (bottom <= top)
-                continue;
-            if (const int result = RenderRows(strip, top, bottom, zpos))
-                return result;
-            ready(bottom);
-            top = bottom;
-        }
-        return 0;
-    }
-
-private:
-    // Rows [top, bottom) of `strip` as a target of their own: the strip's
-    // rows are contiguous, so the band is a window on them, not a copy.
-    int RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
-    {
-        SImage band;
-        band.buf = strip.Row(top);
-        band.w = strip.w;
-        band.h = bottom - top;
-        band.Fill(0);
-        const int result = RenderRoot(band, IPoint{zpos.x, zpos.y - top});
-        band.buf = nullptr;  // the strip owns the pixels
-        band.w = band.h = 0;
-        return result;
-    }
-
-    // On the cleared band, which is the scene image itself, every child can
-    // draw straight into it, whatever its mode, with no layer of its own.
-    // Unlike the scene's own render, a child's cached layer is dropped as
-    // soon as it is in the band: the next band or strip shows another part,
-    // so only one object's layer is alive at a time.
-    int RenderRoot(SImage& img, IPoint zpos)
-    {
-        if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
-            return static_cast<int>(
-                VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
-        PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
-        for (auto& child : scene_.objs) {
-            (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
-            child->Invalidate();
-            DropLayers(*child);
-        }
-        PopErrorContext();
-        return 0;
-    }
-
-    static void DropLayers(NdObj& obj)
-    {
-        obj.gimg.Free();
-        if (NdShape* shape = obj.AsShape())
-            shape->ai.Free();
-        if (auto* group = dynamic_cast<NdGroup*>(&obj))
-            for (auto& child : group->objs)
-                DropLayers(*child);
-    }
-
-    NdScene& scene_;
-    bool first_ = true;
-};
-
 }  // namespace
+
+SceneStrips::SceneStrips(NdScene& scene, float scale) : scene_(scene)
+{
+    scene_.Invalidate();
+    const Matrix4 m1 = Matrix4::Scale(scale, scale);
+    (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene_.NdGroup::Update(m1, m1, m1));
+}
+
+SceneStrips::~SceneStrips()
+{
+    scene_.Invalidate();
+    DropLayers(scene_);
+}
+
+int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
+{
+    const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+    first_ = false;
+    int top = 0;
+    for (int b = 1; b <= bands; ++b) {
+        int bottom = strip.h;
+        if (b < bands)
+            bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
+        if (bottom <= top)
+            continue;
+        if (const int result = RenderRows(strip, top, bottom, zpos))
+            return result;
+        ready(bottom);
+        top = bottom;
+    }
+    return 0;
+}
+
+int SceneStrips::RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
+{
+    SImage band;
+    band.buf = strip.Row(top);
+    band.w = strip.w;
+    band.h = bottom - top;
+    band.Fill(0);
+    const int result = RenderRoot(band, IPoint{zpos.x, zpos.y - top});
+    band.buf = nullptr;  // the strip owns the pixels
+    band.w = band.h = 0;
+    return result;
+}
+
+// On the cleared band, which is the scene image itself, every child can
+// draw straight into it, whatever its mode, with no layer of its own.
+// Unlike the scene's own render, a child's cached layer is dropped as
+// soon as it is in the band: the next band or strip shows another part,
+// so only one object's layer is alive at a time.
+int SceneStrips::RenderRoot(SImage& img, IPoint zpos)
+{
+    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
+        return static_cast<int>(
+            VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
+    PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
+    for (auto& child : scene_.objs) {
+        (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
+        child->Invalidate();
+        DropLayers(*child);
+    }
+    PopErrorContext();
+    return 0;
+}
+
+void SceneStrips::DropLayers(NdObj& obj)
+{
+    obj.gimg.Free();
+    if (NdShape* shape = obj.AsShape())
+        shape->ai.Free();
+    if (auto* group = dynamic_cast<NdGroup*>(&obj))
+        for (auto& child : group->objs)
+            DropLayers(*child);
+}
 
 int MulDiv(int a, int b, int c)
 {
@@ -473,6 +463,9 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
         filter.emplace(png.RowFilter());
 
     const int total = static_cast<int>(strips.size());
+    // The strip count up front, so that a progress window can open before the first strip.
+    if (progress)
+        progress(0, total);
     int reported = 0;
     auto report = [&](int done) {
         if (progress && done > reported) {
@@ -482,8 +475,15 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     };
     double renderCpu = 0;
     bool ok = true;
+    // Polled often enough that a cancel takes effect within a fraction of a second.
+    const auto stopRequested = [&job] {
+        if (!job.cancelled && job.cancelRequested && job.cancelRequested())
+            job.cancelled = true;
+        return job.cancelled;
+    };
+    const std::function<bool()> poll = job.cancelRequested ? std::function<bool()>(stopRequested) : nullptr;
     for (const StripRange& s : strips) {
-        StripBuffer* strip = pipeline.Begin(s.end - s.first);
+        StripBuffer* strip = stopRequested() ? nullptr : pipeline.Begin(s.end - s.first, poll);
         if (!strip) {
             ok = false;
             break;
@@ -505,6 +505,7 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
             if (timeline)
                 timeline->convertCpu += ThreadCpuSeconds() - convert0;
             pipeline.Ready(converted);
+            (void)stopRequested();  // takes effect before the next strip
         };
         const Clock::time_point t0 = Clock::now();
         const double cpu0 = ThreadCpuSeconds();
@@ -528,6 +529,8 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     if (timeline)
         timeline->renderCpu = renderCpu;
     report(pipeline.Done());
+    if (job.cancelled)
+        return kExportCancelled;
     if (!ok)
         return 1;
     const bool ended = isJpeg ? jpeg.End() : png.End();
@@ -550,9 +553,16 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
         ShowMessage(kCannotOpenText + job.path);
         return 1;
     }
-    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)",
-                                                            ExportLargeBanded(job, kind, render, progress, timeline)));
+    // A cancel is the user's choice, not a failure to report.
+    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", [&] {
+        const int result = ExportLargeBanded(job, kind, render, progress, timeline);
+        return result == kExportCancelled && job.cancelled ? 0 : result;
+    }()));
     job.file = nullptr;
+    if (job.cancelled) {
+        out.Abort();
+        return kExportCancelled;
+    }
     if (failed) {
         out.Abort();  // the previous file, if any, stays as it was
         return 1;
@@ -586,6 +596,7 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
     job.height = job.bounds.Height();
     job.background = HslToRgb(scene.bgColor);
     job.dpi = scene.resolution;
+    job.cancelRequested = options.cancelRequested;
 
     const int limit = kind == EXPORT_WEBP_ALPHA || kind == EXPORT_WEBP ? kMaxWebpSide : kMaxRasterSide;
     if (job.width > limit || job.height > limit) {

@@ -1,5 +1,6 @@
 #include "ui/controls/SMenu.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -307,6 +308,17 @@ void SMenu::OnPaint(QPainter& painter)
         si.GradientRect(0, 0, width(), 7, 0xFFFFFFFFu, 0x00FFFFFFu, 3.14159265f / 2, 1.0f);
     si.Bevel(si.Bounds(), 15, 2, 40);
     ToDevice(painter, si, 0, 0);
+}
+
+void SMenu::OnMouseMove(KeyState, int x, int y)
+{
+    if (!open_ || !owner_ || rect().contains(x, y))
+        return;
+    const auto* under = dynamic_cast<const Window*>(QApplication::widgetAt(mapToGlobal(QPoint(x, y))));
+    const int id = under && under != this && under->parentWidget() == owner_ ? under->Id() : 0;
+    if (id != hoverId_ && id != 0)
+        owner_->PostMessage(WM_BTN_OVER, id);
+    hoverId_ = id;
 }
 
 intptr_t SMenu::OnMessage(int msg, intptr_t wParam, intptr_t lParam)

@@ -36,6 +36,7 @@ public:
     int ItemKind() const { return kind_; }
     int Number() const { return number_; }
     int State() const { return state_; }
+    const std::string& Label() const { return label_; }
     int SliderPos() const { return sliderPos_; }
     void SetSliderPos(int p);
     void SetText(const std::string& text) { label_ = text; update(); }
@@ -97,6 +98,10 @@ public:
     QSize ContentSize() const { return {width_, height_}; }
 
     void OnPaint(QPainter& painter) override;
+    // While open the menu has the pointer: moving over one of the owner's own
+    // buttons tells the owner (1028 with the button's identifier), so that a
+    // bar can switch to that button's menu.
+    void OnMouseMove(KeyState keys, int x, int y) override;
     intptr_t OnMessage(int msg, intptr_t wParam, intptr_t lParam) override;
 
 protected:
@@ -116,6 +121,7 @@ private:
     bool keep_ = false;
     bool open_ = false;
     bool closing_ = false;
+    int hoverId_ = 0;
 };
 
 }  // namespace ui

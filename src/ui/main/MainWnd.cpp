@@ -40,6 +40,7 @@
 #include "scene/NdFactory.h"
 #include "scene/NdScene.h"
 #include "scene/NdShape.h"
+#include "ui/dialogs/ExportProgress.h"
 #include "scene/NdText.h"
 #include "scene/StBase.h"
 #include "scene/UiText.h"
@@ -658,9 +659,7 @@ void MainWnd::SaveAsCommand()
 bool MainWnd::SaveImageAs(const std::string& path, int index)
 {
     if (index == 1 || index == 2 || index == 6) {
-        RasterExportOptions options;
-        options.confirmJpeg = [this] { return AskJpegParams(); };
-        return ExportRasterFile(scene_, path, 1.0f, options) == 0;
+        return ExportRasterWithProgress(scene_, path, 1.0f, this, [this] { return AskJpegParams(); }) == 0;
     }
     return ExportVectorFile(path);
 }
@@ -687,7 +686,7 @@ bool MainWnd::SavePrintFile()
         return false;
     AppSettings().SetInt("files", "ext-print", index);
     if (index == 4)
-        return ExportRasterFile(scene_, path, 1.0f) == 0;
+        return ExportRasterWithProgress(scene_, path, 1.0f, this, {}) == 0;
     return ExportVectorFile(path);
 }
 
@@ -943,11 +942,35 @@ void MainWnd::SaveStyleTemplate()
 
 // --- clipboard --------------------------------------------------------------------------
 
+namespace {
+
+// A raster picture on the clipboard: Qt's own image, or encoded bytes of a
+// type Qt can read (image/png, image/jpeg, ...); vector types do not count.
+QString PictureFormat(const QMimeData& data)
+{
+    if (data.hasImage())
+        return "application/x-qt-image";
+    for (const QString& format : data.formats())
+        if (format.startsWith("image/") && format != "image/svg+xml")
+            return format;
+    return {};
+}
+
+QImage ClipboardPicture(const QMimeData& data)
+{
+    if (data.hasImage())
+        return qvariant_cast<QImage>(data.imageData());
+    const QString format = PictureFormat(data);
+    return format.isEmpty() ? QImage() : QImage::fromData(data.data(format));
+}
+
+}  // namespace
+
 bool MainWnd::CanPaste() const
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data && (data->hasFormat(kClipboardMimeType) || data->hasImage());
+    return data && (data->hasFormat(kClipboardMimeType) || !PictureFormat(*data).isEmpty());
 }
 
 bool MainWnd::CopyToClipboard()
@@ -1030,15 +1053,16 @@ bool MainWnd::PasteFromClipboard()
         scene_.ChooseActiveText(true);
         return true;
     }
-    if (data->hasImage()) {
-        const QImage picture = qvariant_cast<QImage>(data->imageData());
+    if (!PictureFormat(*data).isEmpty()) {
+        const QImage picture = ClipboardPicture(*data);
         SImage img;
         if (!VM_CHECK_NAMED("hbm!=NULL", FromQImage(picture, img)))
             return true;
+        // The history is taken first: it releases pictures nothing uses yet.
+        (void)scene_.SaveUndo();
         const std::string id = StBase::bitman.AddImage(img);
         if (id.empty())
             return true;
-        (void)scene_.SaveUndo();
         NdObj* obj = CreateObject(ND_BITMAP, &scene_);
         if (!obj)
             return true;

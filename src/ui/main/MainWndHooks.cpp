@@ -3,24 +3,58 @@
 // working without the window behind it.
 #include "ui/main/MainWnd.h"
 
+#include <QDialog>
 #include <QScreen>
 
 #include "library/NdStyleLib.h"
 #include "library/ShapeLib.h"
 #include "scene/NdScene.h"
 #include "scene/UiText.h"
+#include "ui/dialogs/ImgOptDlg.h"
+#include "ui/dialogs/InstallFonts.h"
+#include "ui/dialogs/JpegParams.h"
+#include "ui/dialogs/PrintDlg2.h"
+#include "ui/dialogs/RoTmpLib.h"
+#include "ui/dialogs/SaveWeb.h"
+#include "ui/forms/StyleDlg.h"
+#include "ui/main/WindowMessages.h"
+#include "ui/platform/WebPages.h"
 #include "ui/tools/ToolWindows.h"
 
 namespace ui {
 
-// Default: no library yet, the scene stays as it is.
-bool MainWnd::OpenTemplateLibrary(bool atStartup) { return false; }
+// The library runs modal over this window (the caller has offered to save
+// and disabled the window). Its two project buttons continue here without a
+// second unsaved-changes prompt: the user has just answered it. At startup
+// the library behaves the same; the scene is empty then.
+bool MainWnd::OpenTemplateLibrary(bool /*atStartup*/)
+{
+    RoTmpLib dlg(scene_);
+    dlg.openWebPage = [this](const char* page) { OpenWebPage(page); };
+    switch (dlg.DoModal(this)) {
+    case RoTmpLib::Result::Opened:
+        return true;
+    case RoTmpLib::Result::NewBlank:
+        if (!ShowImageOptions(true))
+            return false;
+        scene_.Reset();
+        ResetZoom();
+        scene_.MarkSaved();
+        return true;
+    case RoTmpLib::Result::LoadSaved: {
+        const std::string path =
+            AskOpenPath("Open Velmora Project File", {"Velmora Project File (*.vm4 *.vm8 *.json)"});
+        return !path.empty() && OpenProjectFile(path);
+    }
+    case RoTmpLib::Result::Cancel:
+        break;
+    }
+    return false;
+}
 
-// Default: no browser hand-off yet.
-void MainWnd::OpenWebPage(const char* page) {}
+void MainWnd::OpenWebPage(const char* page) { (void)OpenWebPageInBrowser(page); }
 
-// Default: no help page yet.
-void MainWnd::ShowHelp() {}
+void MainWnd::ShowHelp() { (void)OpenHelpPage(); }
 
 // The objects library, the styles library and the edit tool, placed over
 // the window as it is shown, once.
@@ -40,42 +74,69 @@ void MainWnd::CreateToolWindows()
 // 0 objects library, 1 styles library, 2 edit tool.
 void MainWnd::ShowToolWindow(int which, bool on) { AppTools().Show(which, on); }
 
-// The canvas and the edit tool's buttons follow the selection.
+// The canvas, the edit tool's buttons and the style dialog follow the
+// selection.
 void MainWnd::OnSelectionChanged()
 {
     view_.update();
     AppTools().SelectionChanged(scene_.selected != 0);
+    // The style dialog shows the new selection's values.
+    if (StyleDlg* styles = StyleDlg::Active())
+        styles->FollowSelection();
 }
 
 // The edit tool's open menu closes.
 void MainWnd::OnCanvasPressed() { AppTools().CanvasPressed(); }
 
-// Default: no style dialog yet.
-void MainWnd::OpenStyleDialog(int page) {}
+// The style dialog on `page` (0: the page it showed last).
+void MainWnd::OpenStyleDialog(int page) { StyleDlg::OpenFor(scene_, this, page); }
 
 // The styles window draws its previews anew, and reads the category list
 // again when a style was saved.
 void MainWnd::OnStyleChanged() { AppTools().StyleChanged(); }
 
-// Default: no dialog; the current image options stand.
-bool MainWnd::ShowImageOptions(bool forNew) { return true; }
+bool MainWnd::ShowImageOptions(bool forNew)
+{
+    ImgOptDlg dlg(scene_, false, this, [this] { PostMessage(WM_REFRESH, 1); });
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    scene_.valid = 0;  // the content was measured at zoom 1
+    view_.update();
+    return ok;
+}
 
-// Default: no dialog; the stored JPEG settings stand.
-bool MainWnd::AskJpegParams() { return true; }
+bool MainWnd::AskJpegParams() { return ui::AskJpegParams(this); }
 
-// Default: no Save for Web dialog yet.
-void MainWnd::SaveForWeb() {}
+void MainWnd::SaveForWeb()
+{
+    SaveWeb dlg(scene_, this, [this](const char* page) { OpenWebPage(page); });
+    dlg.exec();
+    scene_.valid = 0;
+    view_.update();
+}
 
-// Default: the print file dialog without the print-mode image options.
-void MainWnd::SaveForPrint() { (void)SavePrintFile(); }
+void MainWnd::SaveForPrint()
+{
+    ImgOptDlg dlg(scene_, true, this, [this] { PostMessage(WM_REFRESH, 1); });
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    scene_.valid = 0;
+    view_.update();
+    if (ok)
+        (void)SavePrintFile();
+}
 
-// Default: no printer yet.
-void MainWnd::PrintSetup() {}
+void MainWnd::PrintSetup() { PrintState::Setup(this); }
 
-// Default: no printer yet.
-void MainWnd::Print() {}
+void MainWnd::Print()
+{
+    (void)PrintState::Print(this, scene_);
+    scene_.valid = 0;  // printing rendered the scene at the printer's scale
+    view_.update();
+}
 
-// Default: no font installation dialog yet.
-void MainWnd::InstallFonts() {}
+void MainWnd::InstallFonts()
+{
+    class ui::InstallFonts dlg(this);
+    dlg.exec();
+}
 
 }  // namespace ui
