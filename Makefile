@@ -19,9 +19,11 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# With a display the editor opens; without one, the sample project is
-# exported headlessly so that the run still shows what the engine draws.
-run: build
+# Builds only the program and its data files (not the tests). With a display
+# the editor opens; without one, the sample project is exported headlessly so
+# that the run still shows what the engine draws.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora-all
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || [ -n "$(ARGS)" ]; then \
 	  ./$(BUILD)/velmora $(ARGS); \
 	else \

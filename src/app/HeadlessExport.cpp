@@ -107,7 +107,12 @@ public:
         if (!shown_ && Clock::now() - start_ < std::chrono::milliseconds(500))
             return;
         shown_ = true;
-        std::fprintf(stderr, "\rvelmora: exporting %s: %3d%%", output_.c_str(), 100 * done / total);
+        // One line, redrawn in place: a bar of the strips done and the percentage.
+        constexpr int kBarWidth = 30;
+        const int filled = kBarWidth * done / total;
+        const std::string bar = std::string(static_cast<size_t>(filled), '#') +
+                                std::string(static_cast<size_t>(kBarWidth - filled), '.');
+        std::fprintf(stderr, "\rvelmora: exporting %s [%s] %3d%%", output_.c_str(), bar.c_str(), 100 * done / total);
         std::fflush(stderr);
     }
 
@@ -177,17 +182,6 @@ int RunHeadlessExport(const CommandLine& cmd)
     });
 
     StBase::exe_path = FindDataFolder();
-    // Fonts first: text objects look their faces up while the project loads.
-    // Without the font library only texts are affected, so its failure is
-    // held back until the project turns out to contain text.
-    // The editor ends the process when the font library is damaged; here the
-    // failure only matters for projects with text (below).
-    CopyFontRegistrations(ui::QtSettings(), AppSettings());
-    auto previousExit = FtLib::SetExitHook([](int) {});
-    const bool fontsLoaded = FtLib::InitFt(StBase::exe_path);
-    (void)FtLib::SetExitHook(std::move(previousExit));
-    collectingFontMessages = false;
-
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);
@@ -197,8 +191,36 @@ int RunHeadlessExport(const CommandLine& cmd)
     int result = 0;
     {
         NdScene scene;
+        // Inflating the font library is most of a small export's time, and
+        // only texts need it: a first, quiet read of the project tells. A
+        // project with text (or one that cannot be read, whose messages the
+        // second read shows) is read again once the fonts are there, because
+        // texts look their faces up while they load.
+        // Outlines need the FreeType library itself, faces or not.
+        if (!FtLib::Init()) {
+            PrintError("the FreeType library could not be started");
+            return 1;
+        }
+        collectingFontMessages = true;
+        const bool readWithoutFonts = scene.OpenProject(cmd.project);
+        collectingFontMessages = false;
+        fontMessages.clear();
+        bool fontsLoaded = true;
+        const bool needsFonts = !readWithoutFonts || HasText(scene);
+        if (needsFonts) {
+            scene.Reset();
+            // The editor ends the process when the font library is damaged;
+            // here the failure only matters for projects with text (below).
+            collectingFontMessages = true;
+            CopyFontRegistrations(ui::QtSettings(), AppSettings());
+            auto previousExit = FtLib::SetExitHook([](int) {});
+            fontsLoaded = FtLib::InitFt(StBase::exe_path);
+            (void)FtLib::SetExitHook(std::move(previousExit));
+            collectingFontMessages = false;
+        }
+
         const int before = failures;
-        if (!scene.OpenProject(cmd.project)) {
+        if (needsFonts && !scene.OpenProject(cmd.project)) {
             if (failures == before)  // the JSON variant fails without a message
                 PrintError("File could not be opened: " + cmd.project);
             result = 1;

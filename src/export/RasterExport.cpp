@@ -299,121 +299,89 @@ BandRenderer Banded(const StripRenderer& render)
     };
 }
 
-// Renders the scene at one scale for a whole export. The objects are brought
-// to the scale once; each strip then only builds the layers of the objects it
-// shows, for the part it shows. (ExportRender, which updates the whole tree,
-// effect geometry and text layout included, on every call, would repeat that
-// per strip.)
-//
-// The first strip is drawn in bands, each handed to the encoder at once, so
-// that the encoder starts early instead of waiting for a whole strip; later
-// strips are drawn while the encoder still works on the one before.
-class SceneStrips {
-public:
-    static constexpr int kFirstStripBands = 8;
-    static constexpr int64_t kPollBandPixels = 1000000;
-    // Band edges fall on multiples of this many rows, which keeps every band's
-    // first pixel on the 64-byte alignment of the strip's buffer.
-    static constexpr int kBandRowStep = 16;
-
-    SceneStrips(NdScene& scene, float scale) : scene_(scene)
-    {
-        scene_.Invalidate();
-        const Matrix4 m1 = Matrix4::Scale(scale, scale);
-        (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene_.NdGroup::Update(m1, m1, m1));
-    }
-    // The layers hold export-scale pixels that no view can use again.
-    ~SceneStrips()
-    {
-        scene_.Invalidate();
-        DropLayers(scene_);
-    }
-    SceneStrips(const SceneStrips&) = delete;
-    SceneStrips& operator=(const SceneStrips&) = delete;
-
-    // An export that can be cancelled draws every strip in bands of about a
-    // million pixels and looks at `stopped` between them, so that a cancel
-    // need not wait for a whole strip to be drawn.
-    void StopBetweenBands(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
-
-    int Render(SImage& strip, IPoint zpos, const RowsReady& ready)
-    {
-        int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
-        if (stopped_) {
-            const int64_t pixels = static_cast<int64_t>(strip.w) * strip.h;
-            bands = std::max(bands, static_cast<int>(std::min<int64_t>((pixels + kPollBandPixels - 1) / kPollBandPixels,
-                                                                       std::max(strip.h / kBandRowStep, 1))));
-        }
-        first_ = false;
-        int top = 0;
-        for (int b = 1; b <= bands; ++b) {
-            if (stopped_ && stopped_())
-                return 0;  // the caller sees the cancel; the rows left are never written
-            int bottom = strip.h;
-            if (b < bands)
-                bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
-            if (bottom <= top)
-                continue;
-            if (const int result = RenderRows(strip, top, bottom, zpos))
-                return result;
-            ready(bottom);
-            top = bottom;
-        }
-        return 0;
-    }
-
-private:
-    // Rows [top, bottom) of `strip` as a target of their own: the strip's
-    // rows are contiguous, so the band is a window on them, not a copy.
-    int RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
-    {
-        SImage band;
-        band.buf = strip.Row(top);
-        band.w = strip.w;
-        band.h = bottom - top;
-        band.Fill(0);
-        const int result = RenderRoot(band, IPoint{zpos.x, zpos.y - top});
-        band.buf = nullptr;  // the strip owns the pixels
-        band.w = band.h = 0;
-        return result;
-    }
-
-    // On the cleared band, which is the scene image itself, every child can
-    // draw straight into it, whatever its mode, with no layer of its own.
-    // Unlike the scene's own render, a child's cached layer is dropped as
-    // soon as it is in the band: the next band or strip shows another part,
-    // so only one object's layer is alive at a time.
-    int RenderRoot(SImage& img, IPoint zpos)
-    {
-        if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
-            return static_cast<int>(
-                VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
-        PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
-        for (auto& child : scene_.objs) {
-            (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
-            child->Invalidate();
-            DropLayers(*child);
-        }
-        PopErrorContext();
-        return 0;
-    }
-
-    static void DropLayers(NdObj& obj)
-    {
-        obj.gimg.Free();
-        if (NdShape* shape = obj.AsShape())
-            shape->ai.Free();
-        if (auto* group = dynamic_cast<NdGroup*>(&obj))
-            for (auto& child : group->objs)
-                DropLayers(*child);
-    }
-
-    NdScene& scene_;
-    bool first_ = true;
-    std::function<bool()> stopped_;
-};
-
 }  // namespace
+
+SceneStrips::SceneStrips(NdScene& scene, float scale) : scene_(scene)
+{
+    scene_.Invalidate();
+    const Matrix4 m1 = Matrix4::Scale(scale, scale);
+    (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene_.NdGroup::Update(m1, m1, m1));
+}
+
+SceneStrips::~SceneStrips()
+{
+    scene_.Invalidate();
+    DropLayers(scene_);
+}
+
+int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
+{
+    int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+    if (stopped_) {
+        const int64_t pixels = static_cast<int64_t>(strip.w) * strip.h;
+        bands = std::max(bands, static_cast<int>(std::min<int64_t>((pixels + kPollBandPixels - 1) / kPollBandPixels,
+                                                                   std::max(strip.h / kBandRowStep, 1))));
+    }
+    first_ = false;
+    int top = 0;
+    for (int b = 1; b <= bands; ++b) {
+        if (stopped_ && stopped_())
+            return 0;  // the caller sees the cancel; the rows left are never written
+        int bottom = strip.h;
+        if (b < bands)
+            bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
+        if (bottom <= top)
+            continue;
+        if (const int result = RenderRows(strip, top, bottom, zpos))
+            return result;
+        ready(bottom);
+        top = bottom;
+    }
+    return 0;
+}
+
+int SceneStrips::RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
+{
+    SImage band;
+    band.buf = strip.Row(top);
+    band.w = strip.w;
+    band.h = bottom - top;
+    band.Fill(0);
+    const int result = RenderRoot(band, IPoint{zpos.x, zpos.y - top});
+    band.buf = nullptr;  // the strip owns the pixels
+    band.w = band.h = 0;
+    return result;
+}
+
+// On the cleared band, which is the scene image itself, every child can
+// draw straight into it, whatever its mode, with no layer of its own.
+// Unlike the scene's own render, a child's cached layer is dropped as
+// soon as it is in the band: the next band or strip shows another part,
+// so only one object's layer is alive at a time.
+int SceneStrips::RenderRoot(SImage& img, IPoint zpos)
+{
+    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
+        return static_cast<int>(
+            VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
+    PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
+    for (auto& child : scene_.objs) {
+        (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
+        child->Invalidate();
+        DropLayers(*child);
+    }
+    PopErrorContext();
+    return 0;
+}
+
+void SceneStrips::DropLayers(NdObj& obj)
+{
+    obj.gimg.Free();
+    if (NdShape* shape = obj.AsShape())
+        shape->ai.Free();
+    if (auto* group = dynamic_cast<NdGroup*>(&obj))
+        for (auto& child : group->objs)
+            DropLayers(*child);
+}
 
 int MulDiv(int a, int b, int c)
 {

@@ -18,6 +18,7 @@
 
 #include "base/Types.h"
 
+class NdObj;
 class NdScene;
 class SImage;
 
@@ -132,6 +133,50 @@ struct RasterExportOptions {
     ExportTimeline* timeline = nullptr;
     // See RasterJob::cancelRequested.
     std::function<bool()> cancelRequested;
+};
+
+// Renders a scene at one scale for a whole export. The objects are brought
+// to the scale once; each strip then only builds the layers of the objects it
+// shows, for the part it shows. (ExportRender, which updates the whole tree,
+// effect geometry and text layout included, on every call, would repeat that
+// per strip.) Whatever the strips and bands, the rows come out as one whole
+// render of the export rectangle would give them.
+//
+// The first strip is drawn in bands, each handed to the encoder at once, so
+// that the encoder starts early instead of waiting for a whole strip; later
+// strips are drawn while the encoder still works on the one before.
+class SceneStrips {
+public:
+    static constexpr int kFirstStripBands = 8;
+    static constexpr int64_t kPollBandPixels = 1000000;
+    // Band edges fall on multiples of this many rows, which keeps every band's
+    // first pixel on the 64-byte alignment of the strip's buffer.
+    static constexpr int kBandRowStep = 16;
+
+    SceneStrips(NdScene& scene, float scale);
+    // The layers hold export-scale pixels that no view can use again.
+    ~SceneStrips();
+    SceneStrips(const SceneStrips&) = delete;
+    SceneStrips& operator=(const SceneStrips&) = delete;
+
+    // An export that can be cancelled draws every strip in bands of about a
+    // million pixels and looks at `stopped` between them, so that a cancel
+    // need not wait for a whole strip to be drawn.
+    void StopBetweenBands(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+
+    // One strip (rows uncleared), reporting rows as its bands are finished.
+    int Render(SImage& strip, IPoint zpos, const RowsReady& ready);
+    // Rows [top, bottom) of `strip` as a target of their own, cleared first:
+    // the strip's rows are contiguous, so the band is a window on them.
+    int RenderRows(SImage& strip, int top, int bottom, IPoint zpos);
+
+private:
+    int RenderRoot(SImage& img, IPoint zpos);
+    static void DropLayers(NdObj& obj);
+
+    NdScene& scene_;
+    bool first_ = true;
+    std::function<bool()> stopped_;
 };
 
 // The scene to `path` at `scale`. Failures show their message (extension,

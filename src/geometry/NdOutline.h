@@ -102,9 +102,12 @@ public:
 
     // Anti-aliased coverage into mask, whose pixel (0, 0) is canvas pixel
     // origin. Coverage is written, not accumulated: pass a cleared mask.
-    // Returns FreeType's error code (an outline too complex for the
-    // rasteriser's pool is not a program error, so it is not reported).
+    // Returns FreeType's error code. A row with more edges than the
+    // rasteriser's pool holds is rendered again in column tiles.
     [[nodiscard]] int Render(AlphaMask& mask, IPoint origin);
+    // The column-tile path on its own: tiles at most `columns` wide, halved
+    // where a tile still overflows; coverage written as by Render.
+    [[nodiscard]] int RenderInColumns(AlphaMask& mask, IPoint origin, int columns) const;
 
     // Replays the path into cairo (quadratics lifted to cubics, no close-path;
     // the caller fills or clips) and/or into the SVG writer. Either may be null.

@@ -35,10 +35,12 @@ int NdGroup::Render(SImage& img, IPoint zpos)
     if (reflect.enable)
         reflect.Clip(rc);
     rc = rc.Intersect(bounds);
-    // Unlike a shape, a group in clipping-mask mode does not clear the
-    // target when it shows nothing.
-    if (rc.IsEmpty())
+    if (rc.IsEmpty()) {
+        // A clipping mask out of view still clears what lies below it there.
+        if (blend == BLEND_CLIP)
+            img.Fill(0);
         return 0;
+    }
     grect = rc;
     // With its own mode plain "over" and nothing painted over or mirrored
     // from the whole group, composing plain children apart and then over the
@@ -69,11 +71,9 @@ int NdGroup::RenderComposed(SImage& img, IPoint zpos)
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(gimg, offset));
     if (glitter.enable)
         glitter.Render(gimg, offset, 1.0f);
-    if (reflect.enable) {
+    if (reflect.enable)
         reflect.Render(gimg, offset, 1.0f);
-        reflect.Overlay(img, zpos, blend);
-    }
-    img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    CompositeWithReflection(img, zpos, gimg, grect);
     return 0;
 }
 
@@ -286,8 +286,12 @@ void NdGroup::ExportReflect(cairo_t* cr, SvgWriter* svg, NdObj& child)
     SImage si;
     if (!rect.IsEmpty() && si.Create(rect.Width(), rect.Height(), 0, 1)) {
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(si,-rect.TopLeft())", child.Render(si, {-rect.left, -rect.top}));
+        // The same strength as the raster render: shapes and texts fade their
+        // reflection by their opacity once more, while a picture's opacity is
+        // already in its pixels and a group has none of its own.
+        const float op = child.type == ND_SHAPE || child.type == ND_TEXT ? child.opacity : 1.0f;
         (void)VM_CHECK_CODE_NAMED("(*it)->reflect.Export(cr,svg,si,(*it)->opacity)",
-                                  child.reflect.Export(cr, svg, si, {rect.left, rect.top}, child.opacity));
+                                  child.reflect.Export(cr, svg, si, {rect.left, rect.top}, op));
     }
     child.reflect.enable = 1;
     child.Invalidate();

@@ -270,10 +270,33 @@ bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
     return true;
 }
 
-void NdObj::CompositeLayer(SImage& img, IPoint zpos) const
+void NdObj::CompositeLayer(SImage& img, IPoint zpos) const { CompositeWithReflection(img, zpos, gimg, grect); }
+
+void NdObj::CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect) const
 {
+    const SImage& mirrored = reflect.rimg.v;
+    if (blend == BLEND_CLIP && reflect.enable && mirrored.buf && layer.buf) {
+        // A clipping mask keeps what lies below the object or its
+        // reflection. Composited one after the other, each would clear all
+        // the other covers, and a band showing only one of them would keep
+        // what the whole picture clears: the two are joined first.
+        const IRect& r2c = reflect.r2c;
+        const IRect both =
+            layerRect.Union(r2c).Intersect(TargetRect(img, zpos));
+        if (both.IsEmpty()) {
+            img.Fill(0);
+            return;
+        }
+        SImage joined;
+        if (!joined.Create(both.Width(), both.Height(), 0, 1))
+            return;  // Create has reported the missing memory
+        (void)joined.Overlay(mirrored, {r2c.left - both.left, r2c.top - both.top}, BLEND_OVER);
+        (void)joined.Overlay(layer, {layerRect.left - both.left, layerRect.top - both.top}, BLEND_OVER);
+        (void)img.Overlay(joined, {both.left + zpos.x, both.top + zpos.y}, BLEND_CLIP);
+        return;
+    }
     if (reflect.enable)
         reflect.Overlay(img, zpos, blend);
-    if (gimg.buf)
-        img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    if (layer.buf)
+        (void)img.Overlay(layer, {layerRect.left + zpos.x, layerRect.top + zpos.y}, blend);
 }

@@ -137,6 +137,8 @@ protected:
     bool BeginLayerRender(SImage& img, IPoint zpos);
     // The reflection, then the cached layer, into `img` with the object's mode.
     void CompositeLayer(SImage& img, IPoint zpos) const;
+    // The same for any layer image over `layerRect` (a group's image).
+    void CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect) const;
 
     // The shared first part of every object record (after the type code).
     [[nodiscard]] bool ReadBase(Archive& ar);

@@ -101,13 +101,22 @@ int NdShape::Render(SImage& img, IPoint zpos)
 
             ai.Free();
             if (!rclip.IsEmpty()) {
+                // A blurred coverage is rasterised 2r further on every side
+                // (two box passes of radius r), within ebox, past which the
+                // outline leaves nothing: the blurred values inside rclip are
+                // then those of the whole outline, wherever rclip lies. The
+                // margin is cut off again after the blur.
+                const int radius = blur > 0 ? RoundHalfAway(blur) : 0;
+                const IRect raster = radius > 0 ? rclip.Inflate(2 * radius).Intersect(ebox) : rclip;
                 if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
-                                   ai.Init(rclip.Width(), rclip.Height()) != nullptr)) {
-                    (void)wol.Render(ai, {rclip.left, rclip.top});
-                    if (blur > 0) {
+                                   ai.Init(raster.Width(), raster.Height()) != nullptr)) {
+                    (void)wol.Render(ai, {raster.left, raster.top});
+                    if (radius > 0) {
                         AlphaMask blurred;
-                        ai.Blur(blur, blurred);
-                        ai.Swap(blurred);
+                        (void)ai.Blur(blur, blurred);
+                        if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
+                                           ai.Init(rclip.Width(), rclip.Height()) != nullptr))
+                            ai.Paste(blurred, raster.left - rclip.left, raster.top - rclip.top);
                     }
                 }
             }
@@ -137,7 +146,9 @@ int NdShape::Render(SImage& img, IPoint zpos)
                 stroke.Render(gimg, offset, opacity);
             if (haveMask && emboss.enable)
                 emboss.Render(gimg, offset, ai, aiPos, opacity);
-            if (haveMask && outglow.enable)
+            // The glow draws from its own grown outline: it shows wherever
+            // it reaches, whether or not the object's coverage is in view.
+            if (outglow.enable)
                 outglow.Render(gimg, offset, ai, aiPos, opacity);
             if (haveMask && outshad.enable)
                 outshad.Render(gimg, offset, ai, aiPos, opacity);

@@ -959,11 +959,35 @@ void MainWnd::SaveStyleTemplate()
 
 // --- clipboard --------------------------------------------------------------------------
 
+namespace {
+
+// A raster picture on the clipboard: Qt's own image, or encoded bytes of a
+// type Qt can read (image/png, image/jpeg, ...); vector types do not count.
+QString PictureFormat(const QMimeData& data)
+{
+    if (data.hasImage())
+        return "application/x-qt-image";
+    for (const QString& format : data.formats())
+        if (format.startsWith("image/") && format != "image/svg+xml")
+            return format;
+    return {};
+}
+
+QImage ClipboardPicture(const QMimeData& data)
+{
+    if (data.hasImage())
+        return qvariant_cast<QImage>(data.imageData());
+    const QString format = PictureFormat(data);
+    return format.isEmpty() ? QImage() : QImage::fromData(data.data(format));
+}
+
+}  // namespace
+
 bool MainWnd::CanPaste() const
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    return data && (data->hasFormat(kClipboardMimeType) || data->hasImage());
+    return data && (data->hasFormat(kClipboardMimeType) || !PictureFormat(*data).isEmpty());
 }
 
 bool MainWnd::CopyToClipboard()
@@ -1046,15 +1070,16 @@ bool MainWnd::PasteFromClipboard()
         scene_.ChooseActiveText(true);
         return true;
     }
-    if (data->hasImage()) {
-        const QImage picture = qvariant_cast<QImage>(data->imageData());
+    if (!PictureFormat(*data).isEmpty()) {
+        const QImage picture = ClipboardPicture(*data);
         SImage img;
         if (!VM_CHECK_NAMED("hbm!=NULL", FromQImage(picture, img)))
             return true;
+        // The history is taken first: it releases pictures nothing uses yet.
+        (void)scene_.SaveUndo();
         const std::string id = StBase::bitman.AddImage(img);
         if (id.empty())
             return true;
-        (void)scene_.SaveUndo();
         NdObj* obj = CreateObject(ND_BITMAP, &scene_);
         if (!obj)
             return true;

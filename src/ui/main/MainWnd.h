@@ -110,7 +110,7 @@ public:
     // Opens bar button `id`'s menu (hover: only while another bar menu is open).
     void MainMenu(int id, bool hover);
     SMenu* OpenMenu() const { return mmenu_.get(); }
-    int OpenMenuNumber() const { return mmenu_ ? nmenu_ : -1; }
+    int OpenMenuNumber() const { return mmenu_ && mmenu_->IsOpen() ? nmenu_ : -1; }
     SMenu* ZoomMenu() const { return mscale_.get(); }
     // `atStartup`: the template library opened because no project was named.
     void MenuFile(int command, bool atStartup = false);

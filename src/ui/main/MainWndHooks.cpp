@@ -10,19 +10,46 @@
 #include "ui/dialogs/InstallFonts.h"
 #include "ui/dialogs/JpegParams.h"
 #include "ui/dialogs/PrintDlg2.h"
+#include "ui/dialogs/RoTmpLib.h"
 #include "ui/dialogs/SaveWeb.h"
+#include "ui/forms/StyleDlg.h"
 #include "ui/main/WindowMessages.h"
+#include "ui/platform/WebPages.h"
 
 namespace ui {
 
-// Default: no library yet, the scene stays as it is.
-bool MainWnd::OpenTemplateLibrary(bool atStartup) { return false; }
+// The library runs modal over this window (the caller has offered to save
+// and disabled the window). Its two project buttons continue here without a
+// second unsaved-changes prompt: the user has just answered it. At startup
+// the library behaves the same; the scene is empty then.
+bool MainWnd::OpenTemplateLibrary(bool /*atStartup*/)
+{
+    RoTmpLib dlg(scene_);
+    dlg.openWebPage = [this](const char* page) { OpenWebPage(page); };
+    switch (dlg.DoModal(this)) {
+    case RoTmpLib::Result::Opened:
+        return true;
+    case RoTmpLib::Result::NewBlank:
+        if (!ShowImageOptions(true))
+            return false;
+        scene_.Reset();
+        ResetZoom();
+        scene_.MarkSaved();
+        return true;
+    case RoTmpLib::Result::LoadSaved: {
+        const std::string path =
+            AskOpenPath("Open Velmora Project File", {"Velmora Project File (*.vm4 *.vm8 *.json)"});
+        return !path.empty() && OpenProjectFile(path);
+    }
+    case RoTmpLib::Result::Cancel:
+        break;
+    }
+    return false;
+}
 
-// Default: no browser hand-off yet.
-void MainWnd::OpenWebPage(const char* page) {}
+void MainWnd::OpenWebPage(const char* page) { (void)OpenWebPageInBrowser(page); }
 
-// Default: no help page yet.
-void MainWnd::ShowHelp() {}
+void MainWnd::ShowHelp() { (void)OpenHelpPage(); }
 
 // Default: no tool windows yet.
 void MainWnd::CreateToolWindows() {}
@@ -31,13 +58,19 @@ void MainWnd::CreateToolWindows() {}
 void MainWnd::ShowToolWindow(int which, bool on) {}
 
 // Default: only the canvas follows the selection.
-void MainWnd::OnSelectionChanged() { view_.update(); }
+void MainWnd::OnSelectionChanged()
+{
+    view_.update();
+    // The style dialog shows the new selection's values.
+    if (StyleDlg* styles = StyleDlg::Active())
+        styles->FollowSelection();
+}
 
 // Default: no edit tool with a popup yet.
 void MainWnd::OnCanvasPressed() {}
 
-// Default: no style dialog yet.
-void MainWnd::OpenStyleDialog(int page) {}
+// The style dialog on `page` (0: the page it showed last).
+void MainWnd::OpenStyleDialog(int page) { StyleDlg::OpenFor(scene_, this, page); }
 
 // Default: no styles window to refresh yet.
 void MainWnd::OnStyleChanged() {}
