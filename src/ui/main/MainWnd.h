@@ -59,6 +59,8 @@ enum FileCommand : int {
     FILE_SAVE_WEB = 14,
     FILE_SAVE_PRINT = 15,
     FILE_SAVE_AS = 16,
+    FILE_BRAND_PACK = 17,    // beyond the classic menu: the brand pack
+    FILE_SIZE_PREVIEW = 18,  // and the small-size preview (BrandCommands.cpp)
     FILE_RECENT0 = 100,  // the recent projects, 100 .. 107
 };
 
@@ -184,6 +186,11 @@ public:
     void SaveStyleTemplate();
     // The about box.
     void ShowAbout();
+    // BrandCommands.cpp: the brand pack into a chosen folder, the logo at icon
+    // sizes on light and dark, and the third-party credits the About box shows.
+    void ExportBrandPackCommand();
+    void ShowSizePreview();
+    static std::string CreditsText();
 
     // --- questions to the user (tests answer them instead) ------------------------
     virtual Answer AskYesNoCancel(const std::string& text);
