@@ -3,8 +3,10 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all bootstrap configure build run test test-asan bench fuzz fuzz-run content-sheets clean
+.PHONY: all bootstrap configure build run test test-asan bench fuzz fuzz-run content-sheets install uninstall clean
 
 all: build
 
@@ -17,9 +19,11 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# With a display the editor opens; without one, the sample project is
-# exported headlessly so that the run still shows what the engine draws.
-run: build
+# Builds only the program and its data files (not the tests). With a display
+# the editor opens; without one, the sample project is exported headlessly so
+# that the run still shows what the engine draws.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target velmora-all
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || [ -n "$(ARGS)" ]; then \
 	  ./$(BUILD)/velmora $(ARGS); \
 	else \
@@ -65,6 +69,26 @@ fuzz-run: fuzz
 # One PNG per shape, style and template category in $(BUILD)/sheets/.
 content-sheets: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target content_sheets
+
+# The program, its data, desktop entry, file type, metainfo, icons and
+# licences under $(DESTDIR)$(PREFIX). Without DESTDIR the desktop's caches
+# learn of the new entry at once.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@if [ -z "$(DESTDIR)" ]; then \
+	  command -v update-mime-database >/dev/null && update-mime-database "$(PREFIX)/share/mime" || true; \
+	  command -v update-desktop-database >/dev/null && update-desktop-database -q "$(PREFIX)/share/applications" || true; \
+	  command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t -f "$(PREFIX)/share/icons/hicolor" || true; \
+	fi
+
+# Removes every file the last install wrote (its manifest lists them without
+# DESTDIR), then the program's own folders if they are empty.
+uninstall:
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then echo "uninstall: nothing installed from $(BUILD)" >&2; exit 1; fi
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -f
+	@for d in "$(DESTDIR)$(PREFIX)/share/velmora" "$(DESTDIR)$(PREFIX)/share/doc/velmora"; do \
+	  [ -d "$$d" ] && find "$$d" -depth -type d -empty -delete || true; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

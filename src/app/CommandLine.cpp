@@ -1,6 +1,8 @@
 // Parsing of the command line.
 #include "app/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +65,15 @@ bool ParseBackground(const std::string& text, CommandLine& out)
     return true;
 }
 
+// The same file by device and inode, so that links and other spellings of a
+// path count; false when either does not exist yet.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 const char* UsageText()
@@ -76,6 +87,11 @@ const char* UsageText()
            "\n"
            "Options:\n"
            "  -o, --export-filename=OUT      the file to write\n"
+           "      --export-pack=DIR          write the brand pack into DIR: favicon.ico,\n"
+           "                                 square PNG icons from 16 to 1024 pixels, SVG,\n"
+           "                                 WebP and PNG with a <picture> snippet, one-colour\n"
+           "                                 variants and a README\n"
+           "      --export-preview=FILE.png  the logo at 16 to 128 pixels on light and dark\n"
            "      --export-scale=K           scale of raster and vector output (default 1)\n"
            "      --export-dpi=N             resolution stored in PNG and JPEG files\n"
            "                                 (default: the project's)\n"
@@ -83,6 +99,8 @@ const char* UsageText()
            "                                 (default: the project's background)\n"
            "      --jpeg-quality=N           JPEG quality 1..100 (default: the settings')\n"
            "      --jpeg-progressive         write a progressive JPEG\n"
+           "      --png-compression=N        PNG deflate level 0..9: 1 is fastest (drafts,\n"
+           "                                 huge exports), 9 smallest (default 6)\n"
            "  -h, --help                     show this text and exit\n"
            "  -V, --version                  show the version and exit\n"
            "\n"
@@ -131,7 +149,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             hasValue = true;
         }
         static constexpr std::string_view kValued[] = {"-o", "--export-filename", "--export-scale",
-                                                       "--export-dpi", "--export-background", "--jpeg-quality"};
+                                                       "--export-dpi", "--export-background", "--jpeg-quality",
+                                                       "--png-compression",
+                                                       "--export-pack", "--export-preview"};
         bool known = false;
         for (std::string_view k : kValued)
             known = known || name == k;
@@ -153,6 +173,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.output = value;
+        } else if (name == "--export-pack" || name == "--export-preview") {
+            if (value.empty()) {
+                error = "option '" + name + "' needs a " + (name == "--export-pack" ? "folder" : "file name");
+                return false;
+            }
+            (name == "--export-pack" ? out.packFolder : out.previewPath) = value;
         } else if (name == "--export-scale") {
             if (!ParseScale(value, out.scale)) {
                 error = "bad export scale '" + value + "' (a number from 0.01 to 100)";
@@ -169,12 +195,22 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 error = "bad export background '" + value + "' ('transparent' or '#RRGGBB')";
                 return false;
             }
+        } else if (name == "--png-compression") {
+            if (!ParseInt(value, 0, 9, out.pngLevel)) {
+                error = "bad PNG compression '" + value + "' (a whole number from 0 to 9)";
+                return false;
+            }
         } else if (name == "--jpeg-quality") {
             if (!ParseInt(value, 1, 100, out.jpegQuality)) {
                 error = "bad JPEG quality '" + value + "' (a whole number from 1 to 100)";
                 return false;
             }
         }
+    }
+    // Writing the export would destroy the project it is made from.
+    if (!out.project.empty() && !out.output.empty() && SameFile(out.project, out.output)) {
+        error = "the output file '" + out.output + "' is the project file itself";
+        return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -14,11 +15,14 @@
 #include "base/Messages.h"
 #include "base/Settings.h"
 #include "effects/FiGradient.h"
+#include "export/BrandPack.h"
 #include "export/ExportVector.h"
 #include "export/RasterExport.h"
+#include "imaging/ImageWriters.h"
 #include "fonts/FtLib.h"
 #include "scene/NdScene.h"
 #include "scene/StBase.h"
+#include "ui/platform/QtSettings.h"
 
 namespace {
 
@@ -115,7 +119,25 @@ private:
     Clock::time_point start_;
 };
 
+// The editor's font registrations ("wFonts" and its "wFont%d" sections), copied
+// into the run's own settings so that texts in a font the user added come out
+// in that font. Only these are taken: the rest of the run's settings come from
+// the command line, and nothing is written back.
+void CopyFontRegistrations(const Settings& from, Settings& to)
+{
+    const int num = std::clamp(from.GetInt("wFonts", "num", 0), 0, 65536);
+    to.SetInt("wFonts", "num", num);
+    for (int i = 0; i < num; ++i) {
+        const std::string section = "wFont" + std::to_string(i);
+        to.SetString(section, "font", from.GetString(section, "font", ""));
+        to.SetInt(section, "style", from.GetInt(section, "style", 0));
+        to.SetInt(section, "cs1", from.GetInt(section, "cs1", 1));
+        to.SetInt(section, "cs2", from.GetInt(section, "cs2", -1));
+    }
+}
+
 }  // namespace
+
 
 std::string FindDataFolder()
 {
@@ -155,25 +177,47 @@ int RunHeadlessExport(const CommandLine& cmd)
     });
 
     StBase::exe_path = FindDataFolder();
-    // Fonts first: text objects look their faces up while the project loads.
-    // Without the font library only texts are affected, so its failure is
-    // held back until the project turns out to contain text.
-    // The editor ends the process when the font library is damaged; here the
-    // failure only matters for projects with text (below).
-    auto previousExit = FtLib::SetExitHook([](int) {});
-    const bool fontsLoaded = FtLib::InitFt(StBase::exe_path);
-    (void)FtLib::SetExitHook(std::move(previousExit));
-    collectingFontMessages = false;
-
+    // The user's registered system fonts count here as in the editor.
+    CopyFontRegistrations(ui::QtSettings(), AppSettings());
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);
+    AppSettings().SetInt("Jpeg", "progressive", cmd.jpegProgressive ? 1 : 0);
+    if (cmd.pngLevel >= 0)
+        AppSettings().SetInt(kPngSection, kPngLevelKey, cmd.pngLevel);
 
     int result = 0;
     {
         NdScene scene;
+        // Inflating the font library is most of a small export's time, and
+        // only texts need it: a first, quiet read of the project tells. A
+        // project with text (or one that cannot be read, whose messages the
+        // second read shows) is read again once the fonts are there, because
+        // texts look their faces up while they load.
+        // Outlines need the FreeType library itself, faces or not.
+        if (!FtLib::Init()) {
+            PrintError("the FreeType library could not be started");
+            return 1;
+        }
+        collectingFontMessages = true;
+        const bool readWithoutFonts = scene.OpenProject(cmd.project);
+        collectingFontMessages = false;
+        fontMessages.clear();
+        bool fontsLoaded = true;
+        const bool needsFonts = !readWithoutFonts || HasText(scene);
+        if (needsFonts) {
+            scene.Reset();
+            // The editor ends the process when the font library is damaged;
+            // here the failure only matters for projects with text (below).
+            collectingFontMessages = true;
+            auto previousExit = FtLib::SetExitHook([](int) {});
+            fontsLoaded = FtLib::InitFt(StBase::exe_path);
+            (void)FtLib::SetExitHook(std::move(previousExit));
+            collectingFontMessages = false;
+        }
+
         const int before = failures;
-        if (!scene.OpenProject(cmd.project)) {
+        if (needsFonts && !scene.OpenProject(cmd.project)) {
             if (failures == before)  // the JSON variant fails without a message
                 PrintError("File could not be opened: " + cmd.project);
             result = 1;
@@ -194,7 +238,13 @@ int RunHeadlessExport(const CommandLine& cmd)
             if (cmd.dpi > 0)
                 scene.resolution = cmd.dpi;
 
-            if (IsVectorPath(cmd.output)) {
+            if (!cmd.packFolder.empty() && ExportBrandPack(scene, cmd.packFolder) != 0)
+                result = 1;
+            if (result == 0 && !cmd.previewPath.empty() && ExportPreviewStrip(scene, cmd.previewPath) != 0)
+                result = 1;
+            if (result != 0 || cmd.output.empty()) {
+                // The pack or the preview failed, or no file export was asked for.
+            } else if (IsVectorPath(cmd.output)) {
                 if (ExportVector(scene, cmd.output, VectorTypeFromPath(cmd.output), cmd.scale) != 0) {
                     PrintError(kCannotSaveText + cmd.output);
                     result = 1;

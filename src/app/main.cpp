@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         std::printf("velmora 0.1.0\n");
         return 0;
     }
-    if (!cmd.output.empty())
+    if (cmd.Headless())
         return RunHeadlessExport(cmd);
 
     if (!HasDisplay()) {

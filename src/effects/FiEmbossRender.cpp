@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "base/Check.h"
 #include "effects/EmbossCommon.h"
+#include "effects/ShadowGlowCommon.h"
 
 namespace {
 
@@ -67,23 +69,35 @@ void FiEmboss::Update(const Matrix4& V)
 void FiEmboss::Clip(IRect& clip, const IRect& ebox, const IRect& visible)
 {
     rclip = {};
-    if (!enable)
+    if (!enable || ebox.IsEmpty())
         return;
-    // Pixels up to three radii outside the visible area still reach into it
-    // through the blur.
-    const IRect near = visible.Inflate(3 * reach);
-    const IRect own = ebox.Intersect(near);
-    // The shading at p samples p + (dx, dy) and p - (dx, dy): the object's
-    // pixels whose light partner is near the visible area count as well.
-    const IRect forward = ebox.Offset(dx, dy).Intersect(ebox).Intersect(near).Offset(-dx, -dy);
-    const IRect backward = ebox.Offset(-dx, -dy).Intersect(ebox).Intersect(near).Offset(dx, dy);
-    IRect work;
-    for (const IRect& r : {own, forward, backward})
-        work = work.Union(r);
-    if (work.IsEmpty())
+    using shadow_glow::GrowRect;
+    // The heights are the coverage (all inside ebox) blurred by two box
+    // passes of radius R, so they vanish beyond ebox grown by 2R; a mask edge
+    // at 3R from ebox reads only true zeros, which is why the whole object's
+    // heights mask stops there, and so does the shaded area.
+    const IRect shadedArea = GrowRect(ebox, 3 * reach);
+    const IRect shaded = visible.Intersect(shadedArea);
+    if (shaded.IsEmpty())
         return;
-    clip = clip.Union(work);
-    rclip = work.Inflate(3 * reach);
+    // The shading at p samples the heights at p + (dx, dy) and p - (dx, dy);
+    // a sample where the heights vanish reads the table's entry 0 from
+    // outside the mask, which is exact.
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    const IRect samples =
+        IRect{shaded.left - ax, shaded.top - ay, shaded.right + ax, shaded.bottom + ay}.Intersect(
+            GrowRect(ebox, 2 * reach));
+    if (samples.IsEmpty())
+        return;
+    // The samples' heights need the coverage 2R around them. The mask covers
+    // the shaded part in view as well (EmbossShade shades the mask's area)
+    // and never reaches past the shaded area, so that each pixel is shaded
+    // or not whatever part of the object is in view.
+    const IRect heights = GrowRect(samples, 2 * reach).Union(shaded).Intersect(shadedArea);
+    const IRect coverage = heights.Intersect(ebox);
+    if (!coverage.IsEmpty())
+        clip = clip.Union(coverage);
+    rclip = heights;
 }
 
 void FiEmboss::Render(SImage& layer, IPoint origin, const AlphaMask& ai, IPoint aiPos, float op) const

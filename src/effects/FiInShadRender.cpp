@@ -30,14 +30,21 @@ void FiInShad::Clip(IRect& rclip, const IRect& ebox, const IRect& visible)
 
 void FiInShad::Render(SImage& layer, IPoint origin, const AlphaMask& ai, IPoint aiPos, float op) const
 {
-    if (!enable || rcont.IsEmpty() || !layer.buf)
+    if (!enable || !layer.buf)
         return;
     const BlurSize blur = DeriveBlur(vsize);
+    uint8_t table[256];
+    BuildTable(Knee::Choke, KneeOf(Knee::Choke, choke, blur.rounded == 0), op * opacity, true, table);
+    if (rcont.IsEmpty()) {
+        // No coverage shifts into the layer (the offset carries all of it
+        // past the part in view): every pixel of the object there lies in
+        // full shadow.
+        layer.TintOutside({}, (OpaqueColor(color) & 0x00FFFFFFu) | (static_cast<uint32_t>(table[0]) << 24));
+        return;
+    }
     AlphaMask shadowMask;
     if (!BlurredCoverage(shadowMask, rcont, ai, aiPos, blur.r))
         return;
-    uint8_t table[256];
-    BuildTable(Knee::Choke, KneeOf(Knee::Choke, choke, blur.rounded == 0), op * opacity, true, table);
     // Atop: only the object's pixels take the shadow; beyond the mask the
     // shifted coverage is 0, which PaintTo tints with table[0].
     shadowMask.PaintTo(layer, {rcont.left + origin.x + dx, rcont.top + origin.y + dy}, OpaqueColor(color), table,

@@ -112,25 +112,3 @@ void FiReflect::Overlay(SImage& dest, IPoint zpos, int blend) const
 }
 
 IRect FiReflect::Rect() const { return enable ? r2 : IRect{}; }
-
-int FiReflect::Export(cairo_t* cr, SvgWriter* svg, const SImage& objectImage, IPoint imagePos, float op) const
-{
-    if (!enable || r2.IsEmpty() || !objectImage.buf)
-        return 0;
-    SImage rows;
-    IRect rowsRect;
-    if (!MirrorRows(objectImage, imagePos, r2, mirror, r2.top, r2.Height(), Unit(opacity * op), rows, rowsRect))
-        return 1;
-    SImage si;
-    if (!si.Create(r2.Width(), r2.Height(), 0))
-        return 1;
-    if (rows.buf)
-        (void)rows.Copy(si, {rowsRect.left - r2.left, rowsRect.top - r2.top});
-    if (cr) {
-        cairo_rectangle(cr, r2.left, r2.top, r2.Width(), r2.Height());
-        si.ExportCr(cr, {r2.left, r2.top});
-    }
-    if (svg)
-        svg->image(si, r2.left, r2.top);
-    return 0;
-}

@@ -76,12 +76,20 @@ IRect GrowRect(const IRect& r, int d)
 
 IRect OffsetWorkingRect(IRect& rclip, const IRect& ebox, const IRect& visible, int dx, int dy, int reach)
 {
-    const IRect reachable = GrowRect(visible, 3 * reach);
-    const IRect shadowSource = ShiftRect(ShiftRect(ebox, dx, dy).Intersect(reachable), -dx, -dy);
-    if (visible.IsEmpty() || shadowSource.IsEmpty())
+    // The mask is read at the visible area shifted back by the offset. Its
+    // blur (two box passes of radius R) is exact 2R inside any edge, and at
+    // an edge 3R outside ebox, where the coverage's blur has long vanished;
+    // beyond that edge the effect's coverage is 0, which the paint gives
+    // pixels outside the mask.
+    const IRect read = ShiftRect(visible, -dx, -dy);
+    const IRect reachable = GrowRect(ebox, 3 * reach);
+    if (visible.IsEmpty() || read.Intersect(reachable).IsEmpty())
         return {};
-    rclip = rclip.Union(shadowSource);
-    return GrowRect(shadowSource, 3 * reach);
+    const IRect mask = GrowRect(read, 2 * reach).Intersect(reachable);
+    const IRect coverage = mask.Intersect(ebox);
+    if (!coverage.IsEmpty())
+        rclip = rclip.Union(coverage);
+    return mask;
 }
 
 double KneeOf(Knee knee, float percent, bool sharp)

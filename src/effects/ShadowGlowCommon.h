@@ -46,10 +46,11 @@ ShadowOffset DeriveOffset(const Matrix4& V, float distance, float angle);
 IRect ShiftRect(const IRect& r, int dx, int dy);
 IRect GrowRect(const IRect& r, int d);
 
-// Working rectangle of the offset effects (drop shadow, inner shadow) for the
-// visible area W: the object bounds shifted by the offset, limited to W grown
-// by 3R, shifted back (the coverage the visible part needs), united into
-// rclip, then grown by 3R for the blur. Empty when nothing is needed.
+// Working rectangle (the blurred mask) of the offset effects (drop shadow,
+// inner shadow, inner glow with no offset) for the visible area: where it is
+// read, the visible area shifted back by the offset, grown by the blur's 2R
+// and held to ebox grown by 3R. The coverage it needs is united into rclip.
+// Empty when the effect reads nothing but zero coverage there.
 IRect OffsetWorkingRect(IRect& rclip, const IRect& ebox, const IRect& visible, int dx, int dy, int reach);
 
 // The transfer curves: knots (0,0) (0.02,0.02) (k,0.98) (1,1) for spread,

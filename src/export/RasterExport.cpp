@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,12 +108,23 @@ public:
     // reaches them, so the first rows come out before the whole strip has been
     // touched). Null when it cannot be made (reported) or an earlier strip
     // failed (not reported: the writer's failure is the export's result).
-    StripBuffer* Begin(int height)
+    // `poll` runs every few tens of milliseconds while waiting, without the
+    // lock; true from it gives up (null).
+    StripBuffer* Begin(int height, const std::function<bool()>& poll = {})
     {
         StripBuffer buffer;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return count_ < 2 || failed_; });
+            const auto room = [this] { return count_ < 2 || failed_; };
+            while (!changed_.wait_for(lock, std::chrono::milliseconds(40), room)) {
+                if (!poll)
+                    continue;
+                lock.unlock();
+                const bool stop = poll();
+                lock.lock();
+                if (stop)
+                    return nullptr;
+            }
             if (failed_)
                 return nullptr;
             buffer = std::move(spare_);
@@ -164,6 +176,7 @@ public:
             std::lock_guard lock(mutex_);
             stop_ = true;
             failed_ = true;
+            abort_ = true;
             changed_.notify_all();
         }
         Join();
@@ -213,7 +226,8 @@ private:
             }
             started = true;
             bool ok = true;
-            for (int y = next; ok && y < end; ++y)
+            // An abort (a cancelled export) need not wait for the rest of the strip.
+            for (int y = next; ok && y < end && !abort_.load(std::memory_order_relaxed); ++y)
                 ok = encode_(slot.strip, y);
             next = end;
 
@@ -255,6 +269,7 @@ private:
     StripBuffer spare_;
     bool stop_ = false;
     bool failed_ = false;
+    std::atomic<bool> abort_{false};
     int done_ = 0;
     std::thread thread_;  // last: starts after every other member exists
 };
@@ -285,107 +300,88 @@ BandRenderer Banded(const StripRenderer& render)
     };
 }
 
-// Renders the scene at one scale for a whole export. The objects are brought
-// to the scale once; each strip then only builds the layers of the objects it
-// shows, for the part it shows. (ExportRender, which updates the whole tree,
-// effect geometry and text layout included, on every call, would repeat that
-// per strip.)
-//
-// The first strip is drawn in bands, each handed to the encoder at once, so
-// that the encoder starts early instead of waiting for a whole strip; later
-// strips are drawn while the encoder still works on the one before.
-class SceneStrips {
-public:
-    static constexpr int kFirstStripBands = 8;
-    // Band edges fall on multiples of this many rows, which keeps every band's
-    // first pixel on the 64-byte alignment of the strip's buffer.
-    static constexpr int kBandRowStep = 16;
+}  // namespace
 
-    SceneStrips(NdScene& scene, float scale) : scene_(scene)
-    {
-        scene_.Invalidate();
-        const Matrix4 m1 = Matrix4::Scale(scale, scale);
-        (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene_.NdGroup::Update(m1, m1, m1));
-    }
-    // The layers hold export-scale pixels that no view can use again.
-    ~SceneStrips()
-    {
-        scene_.Invalidate();
-        DropLayers(scene_);
-    }
-    SceneStrips(const SceneStrips&) = delete;
-    SceneStrips& operator=(const SceneStrips&) = delete;
+SceneStrips::SceneStrips(NdScene& scene, float scale) : scene_(scene)
+{
+    scene_.Invalidate();
+    const Matrix4 m1 = Matrix4::Scale(scale, scale);
+    (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene_.NdGroup::Update(m1, m1, m1));
+}
 
-    int Render(SImage& strip, IPoint zpos, const RowsReady& ready)
-    {
-        const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
-        first_ = false;
-        int top = 0;
-        for (int b = 1; b <= bands; ++b) {
-            int bottom = strip.h;
-            if (b < bands)
-                bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
-            if (bottom <= top)
-                continue;
-            if (const int result = RenderRows(strip, top, bottom, zpos))
-                return result;
-            ready(bottom);
-            top = bottom;
-        }
-        return 0;
-    }
+SceneStrips::~SceneStrips()
+{
+    scene_.FreeRenderImages();
+}
 
-private:
-    // Rows [top, bottom) of `strip` as a target of their own: the strip's
-    // rows are contiguous, so the band is a window on them, not a copy.
-    int RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
-    {
-        SImage band;
-        band.buf = strip.Row(top);
-        band.w = strip.w;
-        band.h = bottom - top;
-        band.Fill(0);
-        const int result = RenderRoot(band, IPoint{zpos.x, zpos.y - top});
-        band.buf = nullptr;  // the strip owns the pixels
-        band.w = band.h = 0;
+int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
+{
+    // Each object's layer and effect masks are made for one band at a time:
+    // bands of at most kBandPixels keep them, and a reflection's mirrored
+    // rows, to a fraction of a strip however wide the export.
+    const int64_t rowsPerBand = std::max<int64_t>(kBandRowStep, kBandPixels / std::max(strip.w, 1));
+    int bands = static_cast<int>((strip.h + rowsPerBand - 1) / rowsPerBand);
+    if (first_)
+        bands = std::max(bands, std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands));
+    // An export that can be cancelled also looks at `stopped_` between bands
+    // of about a million pixels.
+    if (stopped_) {
+        const int64_t pixels = static_cast<int64_t>(strip.w) * strip.h;
+        bands = std::max(bands, static_cast<int>(std::min<int64_t>((pixels + kPollBandPixels - 1) / kPollBandPixels,
+                                                                   std::max(strip.h / kBandRowStep, 1))));
+    }
+    first_ = false;
+    int top = 0;
+    for (int b = 1; b <= bands; ++b) {
+        if (stopped_ && stopped_())
+            return 0;  // the caller sees the cancel; the rows left are never written
+        int bottom = strip.h;
+        if (b < bands)
+            bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
+        if (bottom <= top)
+            continue;
+        if (const int result = RenderRows(strip, top, bottom, zpos))
+            return result;
+        ready(bottom);
+        top = bottom;
+    }
+    return 0;
+}
+
+int SceneStrips::RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
+{
+    SImage band;
+    band.buf = strip.Row(top);
+    band.w = strip.w;
+    band.h = bottom - top;
+    band.Fill(0);
+    const int result = RenderRoot(band, IPoint{zpos.x, zpos.y - top});
+    band.buf = nullptr;  // the strip owns the pixels
+    band.w = band.h = 0;
+    return result;
+}
+
+// On the cleared band, which is the scene image itself, every child can
+// draw straight into it, whatever its mode, with no layer of its own.
+// Unlike the scene's own render, a child's cached layer is dropped as
+// soon as it is in the band: the next band or strip shows another part,
+// so only one object's layer is alive at a time.
+int SceneStrips::RenderRoot(SImage& img, IPoint zpos)
+{
+    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable) {
+        const int result = static_cast<int>(
+            VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
+        scene_.FreeRenderImages();
         return result;
     }
-
-    // On the cleared band, which is the scene image itself, every child can
-    // draw straight into it, whatever its mode, with no layer of its own.
-    // Unlike the scene's own render, a child's cached layer is dropped as
-    // soon as it is in the band: the next band or strip shows another part,
-    // so only one object's layer is alive at a time.
-    int RenderRoot(SImage& img, IPoint zpos)
-    {
-        if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
-            return static_cast<int>(
-                VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
-        PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
-        for (auto& child : scene_.objs) {
-            (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
-            child->Invalidate();
-            DropLayers(*child);
-        }
-        PopErrorContext();
-        return 0;
+    PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
+    for (auto& child : scene_.objs) {
+        (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
+        NdGroup::FreeRenderImages(*child);
     }
-
-    static void DropLayers(NdObj& obj)
-    {
-        obj.gimg.Free();
-        if (NdShape* shape = obj.AsShape())
-            shape->ai.Free();
-        if (auto* group = dynamic_cast<NdGroup*>(&obj))
-            for (auto& child : group->objs)
-                DropLayers(*child);
-    }
-
-    NdScene& scene_;
-    bool first_ = true;
-};
-
-}  // namespace
+    PopErrorContext();
+    return 0;
+}
 
 int MulDiv(int a, int b, int c)
 {
@@ -474,6 +470,9 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
         filter.emplace(png.RowFilter());
 
     const int total = static_cast<int>(strips.size());
+    // The strip count up front, so that a progress window can open before the first strip.
+    if (progress)
+        progress(0, total);
     int reported = 0;
     auto report = [&](int done) {
         if (progress && done > reported) {
@@ -483,8 +482,15 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     };
     double renderCpu = 0;
     bool ok = true;
+    // Polled often enough that a cancel takes effect within a fraction of a second.
+    const auto stopRequested = [&job] {
+        if (!job.cancelled && job.cancelRequested && job.cancelRequested())
+            job.cancelled = true;
+        return job.cancelled;
+    };
+    const std::function<bool()> poll = job.cancelRequested ? std::function<bool()>(stopRequested) : nullptr;
     for (const StripRange& s : strips) {
-        StripBuffer* strip = pipeline.Begin(s.end - s.first);
+        StripBuffer* strip = stopRequested() ? nullptr : pipeline.Begin(s.end - s.first, poll);
         if (!strip) {
             ok = false;
             break;
@@ -506,11 +512,16 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
             if (timeline)
                 timeline->convertCpu += ThreadCpuSeconds() - convert0;
             pipeline.Ready(converted);
+            (void)stopRequested();  // takes effect before the next strip
         };
         const Clock::time_point t0 = Clock::now();
         const double cpu0 = ThreadCpuSeconds();
         const long failed =
             VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(strip->img, IPoint{-r.left, -s.first}, ready));
+        if (job.cancelled) {
+            ok = false;
+            break;
+        }
         if (!failed)
             ready(height);
         renderCpu += ThreadCpuSeconds() - cpu0;
@@ -529,6 +540,8 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
     if (timeline)
         timeline->renderCpu = renderCpu;
     report(pipeline.Done());
+    if (job.cancelled)
+        return kExportCancelled;
     if (!ok)
         return 1;
     const bool ended = isJpeg ? jpeg.End() : png.End();
@@ -553,9 +566,14 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
     }
     const int failed = ExportLargeBanded(job, kind, render, progress, timeline);
     // A write that failed (full disk, file-size limit) is the user's
-    // situation: the save message, no program-error report.
+    // situation: the save message, no program-error report. A cancel is the
+    // user's choice, not a failure to report.
     const bool writeFailed = failed && std::ferror(job.file);
     job.file = nullptr;
+    if (job.cancelled) {
+        out.Abort();
+        return kExportCancelled;
+    }
     if (failed) {
         out.Abort();  // the previous file, if any, stays as it was
         if (writeFailed)
@@ -593,6 +611,7 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
     job.height = job.bounds.Height();
     job.background = HslToRgb(scene.bgColor);
     job.dpi = scene.resolution;
+    job.cancelRequested = options.cancelRequested;
 
     const int limit = kind == EXPORT_WEBP_ALPHA || kind == EXPORT_WEBP ? kMaxWebpSide : kMaxRasterSide;
     if (job.width > limit || job.height > limit) {
@@ -606,6 +625,8 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
         return 1;
     }
 
+    if (job.cancelRequested)
+        strips.StopBetweenBands([&job] { return job.cancelled; });
     const BandRenderer render = [&](SImage& img, IPoint zpos, const RowsReady& ready) {
         return strips.Render(img, zpos, ready);
     };

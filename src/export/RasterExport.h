@@ -18,6 +18,7 @@
 
 #include "base/Types.h"
 
+class NdObj;
 class NdScene;
 class SImage;
 
@@ -93,7 +94,15 @@ struct RasterJob {
     uint32_t background = 0;  // 0x00RRGGBB
     int dpi = 72;
     FILE* file = nullptr;
+    // Polled on the calling thread between strips, between bands and while
+    // waiting for the encoder (a progress window pumps its events here); true
+    // stops the export, which then ends with kExportCancelled and writes no file.
+    std::function<bool()> cancelRequested;
+    bool cancelled = false;  // set when cancelRequested stopped the export
 };
+
+// The result of an export stopped by its cancelRequested (no message shown).
+inline constexpr int kExportCancelled = 2;
 
 // Renders `job.bounds` through `render` and writes it to `job.file` as `kind`.
 // 0 on success; non-zero when an image cannot be made, the render fails or
@@ -122,6 +131,55 @@ struct RasterExportOptions {
     std::function<bool()> confirmJpeg;
     // Filled with the timings of the export when set (measurements).
     ExportTimeline* timeline = nullptr;
+    // See RasterJob::cancelRequested.
+    std::function<bool()> cancelRequested;
+};
+
+// Renders a scene at one scale for a whole export. The objects are brought
+// to the scale once; each strip then only builds the layers of the objects it
+// shows, for the part it shows. (ExportRender, which updates the whole tree,
+// effect geometry and text layout included, on every call, would repeat that
+// per strip.) Whatever the strips and bands, the rows come out as one whole
+// render of the export rectangle would give them.
+//
+// Strips are drawn in bands, each handed to the encoder at once: the first
+// strip in several, so that the encoder starts early instead of waiting for a
+// whole strip; every strip in bands of at most a quarter strip, which bounds
+// what the objects' layers and masks take. Later strips are drawn while the
+// encoder still works on the one before.
+class SceneStrips {
+public:
+    static constexpr int kFirstStripBands = 8;
+    static constexpr int64_t kPollBandPixels = 1000000;
+    // Band edges fall on multiples of this many rows, which keeps every band's
+    // first pixel on the 64-byte alignment of the strip's buffer.
+    static constexpr int kBandRowStep = 16;
+    // The most pixels a band holds: a quarter strip.
+    static constexpr int64_t kBandPixels = kStripPixels / 4;
+
+    SceneStrips(NdScene& scene, float scale);
+    // The layers hold export-scale pixels that no view can use again.
+    ~SceneStrips();
+    SceneStrips(const SceneStrips&) = delete;
+    SceneStrips& operator=(const SceneStrips&) = delete;
+
+    // An export that can be cancelled draws every strip in bands of about a
+    // million pixels and looks at `stopped` between them, so that a cancel
+    // need not wait for a whole strip to be drawn.
+    void StopBetweenBands(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+
+    // One strip (rows uncleared), reporting rows as its bands are finished.
+    int Render(SImage& strip, IPoint zpos, const RowsReady& ready);
+    // Rows [top, bottom) of `strip` as a target of their own, cleared first:
+    // the strip's rows are contiguous, so the band is a window on them.
+    int RenderRows(SImage& strip, int top, int bottom, IPoint zpos);
+
+private:
+    int RenderRoot(SImage& img, IPoint zpos);
+
+    NdScene& scene_;
+    bool first_ = true;
+    std::function<bool()> stopped_;
 };
 
 // The scene to `path` at `scale`. Failures show their message (extension,

@@ -4,6 +4,8 @@
 
 #include FT_OUTLINE_H
 
+#include "geometry/NdOutline.h"
+
 namespace {
 
 using FaceGlyphs = std::unordered_map<FT_UInt, CachedGlyph>;
@@ -42,7 +44,7 @@ CachedGlyph Load(FT_Face face, FT_UInt index)
         return glyph;
     // The slot is rewritten by the next load, so it is reversed in place.
     if (FT_Outline_Get_Orientation(&outline) == FT_ORIENTATION_POSTSCRIPT)
-        FT_Outline_Reverse(&outline);
+        NdOutline::Reverse(outline);
     glyph.points.assign(outline.points, outline.points + outline.n_points);
     glyph.tags.assign(outline.tags, outline.tags + outline.n_points);
     glyph.contours.assign(outline.contours, outline.contours + outline.n_contours);

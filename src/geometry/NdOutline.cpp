@@ -147,7 +147,25 @@ int NdOutline::Invert(const IRect& r0)
 void NdOutline::NormalizeOrientation()
 {
     if (!IsEmpty() && FT_Outline_Get_Orientation(this) == FT_ORIENTATION_POSTSCRIPT)
-        FT_Outline_Reverse(this);
+        Reverse(*this);
+}
+
+void NdOutline::Reverse(FT_Outline& outline)
+{
+    FT_Outline_Reverse(&outline);
+    // FreeType turns each contour end for end, so a contour that closed with
+    // two cubic controls (CFF glyphs do, as may a file) now starts with one,
+    // which no decomposer accepts. Moving the old first point back to the
+    // front gives the same contour, reversed, starting where it did.
+    int first = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+        const int last = outline.contours[c];
+        if (last > first && FT_CURVE_TAG(outline.tags[first]) == FT_CURVE_TAG_CUBIC) {
+            std::rotate(outline.points + first, outline.points + last, outline.points + last + 1);
+            std::rotate(outline.tags + first, outline.tags + last, outline.tags + last + 1);
+        }
+        first = last + 1;
+    }
 }
 
 void NdOutline::Transform(const Matrix4& m)
@@ -361,6 +379,106 @@ void NdOutline::NormalizeMatrix(Matrix4& m, float* hx, float* hy) const
 
 // --------------------------------------------------------------- render ---
 
+namespace {
+
+bool IsRasterOverflow(FT_Error error) { return FT_ERROR_BASE(error) == FT_Err_Raster_Overflow; }
+
+// The smooth rasteriser keeps its cells in a fixed pool of about 2 KiB on the
+// stack and halves its bands on overflow down to one pixel row; a row crossed
+// by more edges than the pool holds (a long line of text, a comb of bars)
+// still overflows. Columns hold fewer edges per row, so such outlines are
+// rasterised in column tiles, halved until each fits.
+//
+// A closed contour whose x range lies wholly left or right of a tile adds
+// nothing to the tile's pixels (its covers sum to zero along every row, and
+// the rasteriser folds everything left of the tile into one column outside
+// it), so each tile takes only the contours that reach it: the result is the
+// whole render's, bit for bit, and the cost stays near one pass per tile.
+class ColumnRenderer {
+public:
+    ColumnRenderer(const FT_Outline& ol, AlphaMask& mask, IPoint origin) : ol_(ol), mask_(mask), origin_(origin)
+    {
+        int first = 0;
+        for (int c = 0; c < ol.n_contours; ++c) {
+            const int last = ol.contours[c];
+            Span span{first, last, ol.points[first].x, ol.points[first].x};
+            for (int i = first; i <= last; ++i) {
+                span.xMin = std::min(span.xMin, ol.points[i].x);
+                span.xMax = std::max(span.xMax, ol.points[i].x);
+            }
+            spans_.push_back(span);
+            first = last + 1;
+        }
+    }
+
+    // Mask columns x0 .. x1 - 1; FreeType's error code.
+    FT_Error Render(int x0, int x1)
+    {
+        const FT_Pos left = (static_cast<FT_Pos>(origin_.x) + x0) * 64;
+        const FT_Pos right = (static_cast<FT_Pos>(origin_.x) + x1) * 64;
+        const FT_Pos top = static_cast<FT_Pos>(origin_.y) * 64;
+        points_.clear();
+        tags_.clear();
+        contours_.clear();
+        for (const Span& span : spans_) {
+            // One pixel of slack on each side keeps edges on the tile's border.
+            if (span.xMax < left - 64 || span.xMin > right + 64)
+                continue;
+            for (int i = span.first; i <= span.last; ++i) {
+                points_.push_back({ol_.points[i].x - left, ol_.points[i].y - top});
+                tags_.push_back(ol_.tags[i]);
+            }
+            contours_.push_back(static_cast<short>(points_.size() - 1));
+        }
+        if (contours_.empty())
+            return 0;
+
+        FT_Outline tile{};
+        tile.n_points = static_cast<short>(points_.size());
+        tile.n_contours = static_cast<short>(contours_.size());
+        tile.points = points_.data();
+        tile.tags = tags_.data();
+        tile.contours = contours_.data();
+        tile.flags = ol_.flags;
+
+        FT_Bitmap bitmap{};
+        bitmap.rows = static_cast<unsigned>(mask_.h);
+        bitmap.width = static_cast<unsigned>(x1 - x0);
+        bitmap.pitch = -mask_.w;
+        bitmap.buffer = mask_.buf + x0;
+        bitmap.num_grays = 256;
+        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        FT_Raster_Params params{};
+        params.target = &bitmap;
+        params.source = &tile;
+        params.flags = FT_RASTER_FLAG_AA;
+        const FT_Error error = FT_Outline_Render(Library(), &tile, &params);
+        if (!IsRasterOverflow(error) || x1 - x0 < 2)
+            return error;
+        // The bands finished before the overflow hold the right coverage; the
+        // halves write the same values again.
+        const int middle = x0 + (x1 - x0) / 2;
+        const FT_Error leftError = Render(x0, middle);
+        const FT_Error rightError = Render(middle, x1);
+        return leftError ? leftError : rightError;
+    }
+
+private:
+    struct Span {
+        int first, last;
+        FT_Pos xMin, xMax;
+    };
+    const FT_Outline& ol_;
+    AlphaMask& mask_;
+    IPoint origin_;
+    std::vector<Span> spans_;
+    std::vector<FT_Vector> points_;
+    std::vector<char> tags_;
+    std::vector<short> contours_;
+};
+
+}  // namespace
+
 int NdOutline::Render(AlphaMask& mask, IPoint origin)
 {
     if (!VM_CHECK_NAMED("IsEmpty()", !IsEmpty()))
@@ -390,7 +508,20 @@ int NdOutline::Render(AlphaMask& mask, IPoint origin)
     const FT_Pos dx = static_cast<FT_Pos>(origin.x) * 64;
     const FT_Pos dy = static_cast<FT_Pos>(origin.y) * 64;
     FT_Outline_Translate(this, -dx, -dy);
-    const FT_Error error = FT_Outline_Render(Library(), this, &params);
+    FT_Error error = FT_Outline_Render(Library(), this, &params);
     FT_Outline_Translate(this, dx, dy);
+    if (IsRasterOverflow(error))
+        error = RenderInColumns(mask, origin, mask.w);
+    return error;
+}
+
+int NdOutline::RenderInColumns(AlphaMask& mask, IPoint origin, int columns) const
+{
+    if (IsEmpty() || !mask.buf || mask.w <= 0 || mask.h <= 0 || columns < 1)
+        return 0;
+    ColumnRenderer renderer(*this, mask, origin);
+    FT_Error error = 0;
+    for (int x0 = 0; x0 < mask.w && !error; x0 += columns)
+        error = renderer.Render(x0, std::min(mask.w, x0 + columns));
     return error;
 }

@@ -69,6 +69,9 @@ public:
     void Transform(const Matrix4& m);
     // Reverses the outline when it reports PostScript orientation.
     void NormalizeOrientation();
+    // Every contour reversed, still starting on a point that may begin a
+    // contour (FT_Outline_Reverse alone can put a cubic control first).
+    static void Reverse(FT_Outline& outline);
     // Italic slant: x += truncate(y*k).
     void Shear(double k);
     // Moves every vertex outward by d (1/64 pixel) along its bisector.
@@ -102,9 +105,12 @@ public:
 
     // Anti-aliased coverage into mask, whose pixel (0, 0) is canvas pixel
     // origin. Coverage is written, not accumulated: pass a cleared mask.
-    // Returns FreeType's error code (an outline too complex for the
-    // rasteriser's pool is not a program error, so it is not reported).
+    // Returns FreeType's error code. A row with more edges than the
+    // rasteriser's pool holds is rendered again in column tiles.
     [[nodiscard]] int Render(AlphaMask& mask, IPoint origin);
+    // The column-tile path on its own: tiles at most `columns` wide, halved
+    // where a tile still overflows; coverage written as by Render.
+    [[nodiscard]] int RenderInColumns(AlphaMask& mask, IPoint origin, int columns) const;
 
     // Replays the path into cairo (quadratics lifted to cubics, no close-path;
     // the caller fills or clips) and/or into the SVG writer. Either may be null.

@@ -1,4 +1,5 @@
 // NdOutline: vector export (cairo, SVG), path text, JSON and the archive form.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -337,6 +338,22 @@ bool NdOutline::Read(Archive& ar)
     const FT_Outline_Funcs accept{AcceptMove, AcceptLine, AcceptConic, AcceptCubic, 0, 0};
     if (FT_Outline_Decompose(&view, &accept, nullptr) != 0)
         return false;
+    // Every later step may reverse the outline (orientation is normalised on
+    // each transform): what cannot be decomposed reversed is refused here
+    // (FreeType accepts, for one, a cubic segment ending on a conic control,
+    // which reversed puts a conic control before a cubic one).
+    {
+        std::vector<FT_Vector> reversedPoints = readPoints;
+        std::vector<char> reversedTags = readTags;
+        std::vector<short> reversedContours = readContours;
+        FT_Outline reversed = view;
+        reversed.points = reversedPoints.data();
+        reversed.tags = reversedTags.data();
+        reversed.contours = reversedContours.data();
+        Reverse(reversed);
+        if (FT_Outline_Decompose(&reversed, &accept, nullptr) != 0)
+            return false;
+    }
 
     if (!VM_CHECK_NAMED("points==NULL", points == nullptr))
         return false;

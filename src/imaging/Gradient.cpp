@@ -173,7 +173,9 @@ float CubInt::Eval(float t) const
         if (s.x0 <= t && t <= s.x1) {
             if (s.x0 == s.x1)
                 return s.y0;
-            return ((s.a * t + s.b) * t + s.c) * t + s.d;
+            // Term by term, not in Horner form: colour tables are compared
+            // with those of other programs, and the two forms round apart.
+            return s.a * t * t * t + s.b * t * t + s.c * t + s.d;
         }
     }
     return segs[static_cast<size_t>(cur - 1)].y1;

@@ -18,6 +18,12 @@
 #include "base/Types.h"
 #include "imaging/SImage.h"
 
+int PngCompressionLevel()
+{
+    const int level = AppSettings().GetInt(kPngSection, kPngLevelKey, Z_DEFAULT_COMPRESSION);
+    return level >= 0 && level <= 9 ? level : Z_DEFAULT_COMPRESSION;
+}
+
 uint32_t DotsPerMetre(int dpi)
 {
     // The quotient is taken in single precision on purpose: files written
@@ -132,8 +138,7 @@ bool PngRowWriter::Begin(FILE* file, int width, int height, bool transparent, in
     wroteIdat_ = false;
     zs_ = z_stream{};
     const int strategy = PngFiltersRows(PngFilterSet(width, height)) ? Z_FILTERED : Z_DEFAULT_STRATEGY;
-    const int status =
-        deflateInit2(&zs_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, WindowBits(imageDataSize_), kMemLevel, strategy);
+    const int status = deflateInit2(&zs_, PngCompressionLevel(), Z_DEFLATED, WindowBits(imageDataSize_), kMemLevel, strategy);
     if (status != Z_OK) {
         if (status == Z_MEM_ERROR)
             ReportNoMemory();
@@ -271,6 +276,7 @@ bool JpegRowWriter::Begin(FILE* file, int width, int height, int dpi)
     failed_ = true;
     const int quality = AppSettings().GetInt("Jpeg", "def_qual", 75);
     const int baseline = AppSettings().GetInt("Jpeg", "def_basel", 1);
+    const int progressive = AppSettings().GetInt("Jpeg", "progressive", 0);
 
     s.jpg.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = JpegErrorExit;
@@ -290,6 +296,8 @@ bool JpegRowWriter::Begin(FILE* file, int width, int height, int dpi)
     s.jpg.in_color_space = JCS_RGB;
     jpeg_set_defaults(&s.jpg);
     jpeg_set_quality(&s.jpg, quality, baseline ? TRUE : FALSE);
+    if (progressive)
+        jpeg_simple_progression(&s.jpg);
     s.jpg.density_unit = 1;  // dots per inch
     // JFIF holds densities in 16 bits.
     const auto density = static_cast<UINT16>(std::clamp(dpi, 0, 65535));

@@ -19,6 +19,14 @@
 
 class SImage;
 
+// The deflate level of PNG exports: settings section "Png", key "level", 0
+// (stored) to 9 (smallest); absent or out of range, zlib's default (6), which
+// is libpng's and gives the same files as before the setting existed. Level 1
+// suits drafts and huge exports, where compression is most of the time.
+inline constexpr const char* kPngSection = "Png";
+inline constexpr const char* kPngLevelKey = "level";
+int PngCompressionLevel();
+
 // Dots per metre of a resolution in dots per inch, as PNG's pHYs chunk holds
 // it: the single-precision quotient rounded half away from zero (300 -> 11811).
 uint32_t DotsPerMetre(int dpi);
@@ -75,7 +83,9 @@ public:
     JpegRowWriter& operator=(const JpegRowWriter&) = delete;
 
     // Quality and baseline come from the settings section "Jpeg" ("def_qual",
-    // "def_basel"; 75 and 1 when absent). The density is stored in dots per inch.
+    // "def_basel"; 75 and 1 when absent), and so does "progressive" (0 when
+    // absent; only the command line sets it): a progressive scan script.
+    // The density is stored in dots per inch.
     [[nodiscard]] bool Begin(FILE* file, int width, int height, int dpi);
     [[nodiscard]] bool WriteRow(const uint8_t* row);
     [[nodiscard]] bool End();

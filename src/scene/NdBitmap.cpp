@@ -225,19 +225,21 @@ int NdBitmap::Render(SImage& img, IPoint zpos)
 {
     if (!BeginLayerRender(img, zpos))
         return 0;
-    if (!empty) {
-        if (!valid) {
-            if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
-                return 1;
-            WarpInto(gimg, {grect.left, grect.top});
-            gimg.ColorShift(cshift, opacity);
-            const IPoint offset{-grect.left, -grect.top};
-            if (glitter.enable)
-                glitter.Render(gimg, offset, 1.0f);
-            if (reflect.enable)
-                reflect.Render(gimg, offset, 1.0f);
-            valid = 1;
-        }
+    if (!empty && !valid) {
+        const int e = BuildLayer(
+            [this] {
+                if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
+                    return 1;
+                WarpInto(gimg, {grect.left, grect.top});
+                gimg.ColorShift(cshift, opacity);
+                if (glitter.enable)
+                    glitter.Render(gimg, {-grect.left, -grect.top}, 1.0f);
+                return 0;
+            },
+            1.0f);
+        if (e)
+            return e;
+        valid = 1;
     }
     CompositeLayer(img, zpos);
     return 0;

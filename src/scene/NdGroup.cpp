@@ -102,11 +102,14 @@ bool NdGroup::GetValue(std::string_view path, StyleValue& out) const
 {
     const auto parts = SplitKeyPath(path);
     if (parts.size() == 3 && parts[0] == "styles" && (parts[1] == "reflect" || parts[1] == "glitter")) {
+        // The first selected child with the block on speaks for the group;
+        // when none has it on, the last selected one's values stay in `out`.
         for (const auto& child : objs) {
             if (!child->selected)
                 continue;
-            return parts[1] == "reflect" ? child->reflect.GetValue(parts[2], out)
-                                         : child->glitter.GetValue(parts[2], out);
+            if (parts[1] == "reflect" ? child->reflect.GetValue(parts[2], out)
+                                      : child->glitter.GetValue(parts[2], out))
+                return true;
         }
         return false;
     }

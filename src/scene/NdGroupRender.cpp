@@ -31,15 +31,18 @@ int NdGroup::Update(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo)
 
 int NdGroup::Render(SImage& img, IPoint zpos)
 {
-    IRect rc = TargetRect(img, zpos);
+    const IRect view = TargetRect(img, zpos);
+    IRect rc = view;
     if (reflect.enable)
         reflect.Clip(rc);
     rc = rc.Intersect(bounds);
-    // Unlike a shape, a group in clipping-mask mode does not clear the
-    // target when it shows nothing.
-    if (rc.IsEmpty())
+    if (rc.IsEmpty()) {
+        // A clipping mask out of view still clears what lies below it there.
+        if (blend == BLEND_CLIP)
+            img.Fill(0);
         return 0;
-    grect = rc;
+    }
+    PlanLayerRows(view, rc);
     // With its own mode plain "over" and nothing painted over or mirrored
     // from the whole group, composing plain children apart and then over the
     // target equals composing them onto the target, since over is
@@ -55,26 +58,52 @@ int NdGroup::Render(SImage& img, IPoint zpos)
 int NdGroup::RenderComposed(SImage& img, IPoint zpos)
 {
     layers_.clear();
-    // The image is recycled while the visible part keeps its size; its
-    // content is recomposed every time.
-    if (gimg.buf && gimg.w == grect.Width() && gimg.h == grect.Height()) {
-        gimg.Fill(0);
-    } else {
-        gimg.Free();
-        if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
-            return 1;
-    }
-    const IPoint offset{-grect.left, -grect.top};
-    for (auto& child : objs)
-        (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(gimg, offset));
-    if (glitter.enable)
-        glitter.Render(gimg, offset, 1.0f);
-    if (reflect.enable) {
-        reflect.Render(gimg, offset, 1.0f);
-        reflect.Overlay(img, zpos, blend);
-    }
-    img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    const int e = BuildLayer(
+        [this] {
+            // The image is recycled while the visible part keeps its size;
+            // its content is recomposed every time.
+            if (gimg.buf && gimg.w == grect.Width() && gimg.h == grect.Height()) {
+                gimg.Fill(0);
+            } else {
+                gimg.Free();
+                if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
+                    return 1;
+            }
+            const IPoint offset{-grect.left, -grect.top};
+            for (auto& child : objs)
+                (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(gimg, offset));
+            if (glitter.enable)
+                glitter.Render(gimg, offset, 1.0f);
+            return 0;
+        },
+        1.0f);
+    if (e)
+        return e;
+    CompositeWithReflection(img, zpos, gimg, grect);
     return 0;
+}
+
+void NdGroup::FreeRenderImages()
+{
+    gimg.Free();
+    reflect.rimg.v.Free();
+    Invalidate();
+    layers_.clear();
+    for (auto& child : objs)
+        FreeRenderImages(*child);
+}
+
+void NdGroup::FreeRenderImages(NdObj& obj)
+{
+    if (auto* group = dynamic_cast<NdGroup*>(&obj)) {
+        group->FreeRenderImages();
+        return;
+    }
+    obj.gimg.Free();
+    obj.reflect.rimg.v.Free();
+    if (NdShape* shape = obj.AsShape())
+        shape->ai.Free();
+    obj.Invalidate();
 }
 
 namespace {
@@ -286,8 +315,12 @@ void NdGroup::ExportReflect(cairo_t* cr, SvgWriter* svg, NdObj& child)
     SImage si;
     if (!rect.IsEmpty() && si.Create(rect.Width(), rect.Height(), 0, 1)) {
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(si,-rect.TopLeft())", child.Render(si, {-rect.left, -rect.top}));
+        // The same strength as the raster render: shapes and texts fade their
+        // reflection by their opacity once more, while a picture's opacity is
+        // already in its pixels and a group has none of its own.
+        const float op = child.type == ND_SHAPE || child.type == ND_TEXT ? child.opacity : 1.0f;
         (void)VM_CHECK_CODE_NAMED("(*it)->reflect.Export(cr,svg,si,(*it)->opacity)",
-                                  child.reflect.Export(cr, svg, si, {rect.left, rect.top}, child.opacity));
+                                  child.reflect.Export(cr, svg, si, {rect.left, rect.top}, op));
     }
     child.reflect.enable = 1;
     child.Invalidate();

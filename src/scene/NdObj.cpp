@@ -252,7 +252,8 @@ bool NdObj::ReadBase(Archive& ar)
 
 bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
 {
-    IRect rc = TargetRect(img, zpos);
+    const IRect view = TargetRect(img, zpos);
+    IRect rc = view;
     if (reflect.enable)
         reflect.Clip(rc);
     rc = rc.Intersect(bounds);
@@ -261,20 +262,86 @@ bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
             img.Fill(0);
         valid = 1;
         grect = {};
+        layerArea_ = {};
+        mirrorRows_ = {};
         gimg.Free();
         return false;
     }
-    if (!empty && !(grect == rc)) {
+    if (empty)
+        return true;
+    if (!(layerArea_ == rc)) {
         valid = 0;
-        grect = rc;
+        layerArea_ = rc;
     }
+    if (!valid)
+        PlanLayerRows(view, rc);
     return true;
 }
 
-void NdObj::CompositeLayer(SImage& img, IPoint zpos) const
+void NdObj::PlanLayerRows(const IRect& view, const IRect& rc)
 {
+    grect = rc;
+    mirrorRows_ = {};
+    if (!reflect.enable)
+        return;
+    const IRect shown = view.Intersect(bounds);
+    const IRect mirrored = reflect.r2c_.Intersect(bounds);
+    auto area = [](const IRect& r) { return r.IsEmpty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height(); };
+    if (!mirrored.IsEmpty() && area(rc) > area(shown) + area(mirrored)) {
+        grect = shown.IsEmpty() ? IRect{} : shown;
+        mirrorRows_ = mirrored;
+    }
+}
+
+int NdObj::BuildLayer(const std::function<int()>& build, float reflectOpacity)
+{
+    if (mirrorRows_.IsEmpty()) {
+        if (const int e = build())
+            return e;
+        if (reflect.enable)
+            reflect.Render(gimg, {-grect.left, -grect.top}, reflectOpacity);
+        return 0;
+    }
+    const IRect shown = grect;
+    grect = mirrorRows_;
+    const int e = build();
+    if (!e)
+        reflect.Render(gimg, {-grect.left, -grect.top}, reflectOpacity);
+    grect = shown;
+    if (e || shown.IsEmpty()) {
+        gimg.Free();
+        return e;
+    }
+    return build();
+}
+
+void NdObj::CompositeLayer(SImage& img, IPoint zpos) const { CompositeWithReflection(img, zpos, gimg, grect); }
+
+void NdObj::CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect) const
+{
+    const SImage& mirrored = reflect.rimg.v;
+    if (blend == BLEND_CLIP && reflect.enable && mirrored.buf && layer.buf) {
+        // A clipping mask keeps what lies below the object or its
+        // reflection. Composited one after the other, each would clear all
+        // the other covers, and a band showing only one of them would keep
+        // what the whole picture clears: the two are joined first.
+        const IRect& r2c = reflect.r2c;
+        const IRect both =
+            layerRect.Union(r2c).Intersect(TargetRect(img, zpos));
+        if (both.IsEmpty()) {
+            img.Fill(0);
+            return;
+        }
+        SImage joined;
+        if (!joined.Create(both.Width(), both.Height(), 0, 1))
+            return;  // Create has reported the missing memory
+        (void)joined.Overlay(mirrored, {r2c.left - both.left, r2c.top - both.top}, BLEND_OVER);
+        (void)joined.Overlay(layer, {layerRect.left - both.left, layerRect.top - both.top}, BLEND_OVER);
+        (void)img.Overlay(joined, {both.left + zpos.x, both.top + zpos.y}, BLEND_CLIP);
+        return;
+    }
     if (reflect.enable)
         reflect.Overlay(img, zpos, blend);
-    if (gimg.buf)
-        img.Overlay(gimg, {grect.left + zpos.x, grect.top + zpos.y}, blend);
+    if (layer.buf)
+        (void)img.Overlay(layer, {layerRect.left + zpos.x, layerRect.top + zpos.y}, blend);
 }

@@ -274,9 +274,12 @@ TEST_F(EffectsTest, EmbossWorkingRectangleFollowsTheLightPartners)
     e.Update({});
     IRect clip{0, 0, 5, 5};
     e.Clip(clip, {0, 0, 100, 100}, {0, 0, 20, 100});
-    // Own part up to x = 23, the partners 10 pixels on either side, all within the object.
-    EXPECT_EQ(clip, (IRect{0, 0, 33, 100}));
-    EXPECT_EQ(e.rclip, (IRect{-3, -3, 36, 103}));
+    // The partners 10 pixels on either side of the visible part (x -10..30,
+    // held to 2 pixels around the object, where the heights vanish) and the
+    // blur's reach of 2 around them; the mask stops 3 pixels out, where the
+    // whole object's heights mask ends; the coverage needed lies in the object.
+    EXPECT_EQ(clip, (IRect{0, 0, 32, 100}));
+    EXPECT_EQ(e.rclip, (IRect{-3, -2, 32, 102}));
 
     // Far from the visible area: nothing.
     IRect none;

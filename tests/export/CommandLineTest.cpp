@@ -1,7 +1,11 @@
 // The `velmora` program's headless export, run as a user runs it: the binary
 // beside this test program, no display, stderr captured.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "ExportTestSupport.h"
 #include "imaging/SImage.h"
@@ -73,6 +77,8 @@ TEST_F(CommandLine, FailuresAreOneLine)
         {"'" + kSample + "' --export-scale=0", 2, "bad export scale"},
         {"'" + kSample + "' --export-background=red -o x.png", 2, "bad export background"},
         {"'" + kSample + "' --jpeg-quality=101 -o x.jpg", 2, "bad JPEG quality"},
+        {"'" + kSample + "' --png-compression=10 -o x.png", 2, "bad PNG compression"},
+        {"'" + kSample + "' --export-pack", 2, "needs a value"},
         {"'" + kSample + "' -o", 2, "needs a value"},
         {"-o x.png", 2, "no project"},
         {"/nonexistent.vm4 -o '" + folder + "/x.png'", 1, "File could not be opened: /nonexistent.vm4"},
@@ -89,6 +95,31 @@ TEST_F(CommandLine, FailuresAreOneLine)
         EXPECT_NE(errors.find(r.text), std::string::npos) << r.arguments << "\n" << errors;
         EXPECT_EQ(Lines(errors), 1) << r.arguments << "\n" << errors;
     }
+}
+
+// An output that is the project itself (by name, through a symbolic or a
+// hard link) is refused before anything is written; the project stays as it
+// was.
+TEST_F(CommandLine, RefusesToOverwriteItsOwnProject)
+{
+    const std::string project = folder + "/cli_self.json";
+    std::filesystem::remove(project);
+    std::filesystem::copy_file(kSample, project);
+    const std::string before = ReadText(project);
+    const std::string symbolic = folder + "/cli_self_symbolic.png";
+    const std::string hard = folder + "/cli_self_hard.svg";
+    std::filesystem::remove(symbolic);
+    std::filesystem::remove(hard);
+    std::filesystem::create_symlink(project, symbolic);
+    std::filesystem::create_hard_link(project, hard);
+    for (const std::string& out : {project, symbolic, hard, folder + "/../test_export_out/cli_self.json"}) {
+        EXPECT_EQ(Velmora("'" + project + "' -o '" + out + "'"), 2) << out;
+        EXPECT_NE(errors.find("is the project file itself"), std::string::npos) << errors;
+        EXPECT_EQ(Lines(errors), 1) << errors;
+        EXPECT_EQ(ReadText(project), before) << out;
+    }
+    // A file of its own beside it is fine.
+    EXPECT_EQ(Velmora("'" + project + "' -o '" + folder + "/cli_self_out.png'"), 0) << errors;
 }
 
 TEST_F(CommandLine, ExportsEveryFormatByExtension)
@@ -139,6 +170,18 @@ TEST_F(CommandLine, ScaleDpiAndBackground)
     const size_t low = ReadText(jpeg).size();
     ASSERT_EQ(Velmora("'" + kSample + "' -o '" + jpeg + "' --jpeg-quality=98"), 0) << errors;
     EXPECT_LT(low, ReadText(jpeg).size());
+
+    // The compression level changes the file's size, never its pixels.
+    const std::string fast = folder + "/cli_level1.png", small = folder + "/cli_level9.png";
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + fast + "' --export-scale=4 --png-compression=1"), 0) << errors;
+    ASSERT_EQ(Velmora("'" + kSample + "' -o '" + small + "' --export-scale=4 --png-compression 9"), 0) << errors;
+    EXPECT_GT(ReadText(fast).size(), ReadText(small).size());
+    SImage a, b;
+    ASSERT_TRUE(a.LoadPng(fast.c_str()));
+    ASSERT_TRUE(b.LoadPng(small.c_str()));
+    ASSERT_EQ(a.w, b.w);
+    ASSERT_EQ(a.h, b.h);
+    EXPECT_EQ(std::memcmp(a.buf, b.buf, a.ByteSize()), 0);
 }
 
 }  // namespace

@@ -102,14 +102,40 @@ void MaskGroupScene(NdScene& s)
     s.Add(std::move(group));
 }
 
+// Reflections of a shape (at reduced opacity, and with a gap) and of a whole
+// group: each mirrored, faded copy leaves as an embedded picture.
+void ReflectionsScene(NdScene& s)
+{
+    auto plain = RectShape(-110, -85, -40, -15, kRed);
+    plain->reflect.enable = 1;
+    plain->reflect.opacity = 0.8f;
+    plain->reflect.size = 1;
+    s.Add(std::move(plain));
+    auto faded = CircleShape(-10, -50, 25, kBlue);
+    faded->opacity = 0.6f;
+    faded->reflect.enable = 1;
+    faded->reflect.opacity = 0.9f;
+    faded->reflect.size = 0.8f;
+    faded->reflect.pos = 0.1f;
+    s.Add(std::move(faded));
+    auto group = std::make_unique<NdGroup>();
+    group->Add(RectShape(30, -85, 110, -20, kGreen));
+    group->Add(CircleShape(70, -40, 22, kYellow));
+    group->reflect.enable = 1;
+    group->reflect.opacity = 0.7f;
+    group->reflect.size = 1;
+    s.Add(std::move(group));
+}
+
 struct SceneCase {
     const char* name;
     std::function<void(NdScene&)> build;
+    double limit = 3;  // mean absolute difference per channel, in 1/255
 };
 
 const SceneCase kScenes[] = {
     {"fills", FillsScene},   {"strokes", StrokesScene},       {"effects", EffectsScene},
-    {"blends", BlendsScene}, {"maskgroup", MaskGroupScene},
+    {"blends", BlendsScene}, {"maskgroup", MaskGroupScene}, {"reflections", ReflectionsScene, 2},
 };
 
 void MakeScene(NdScene& scene, const SceneCase& c)
@@ -185,8 +211,9 @@ TEST_P(VectorDifferential, MatchesRasterExport)
     ASSERT_EQ(RunCommand(command), 0) << command;
     SImage theirs;
     ASSERT_TRUE(theirs.LoadPng(out.c_str()));
-    const double difference = CompareAndKeep(ours, theirs, std::string(sc.name) + "_" + tc.name, 3);
-    EXPECT_LT(difference, 3) << sc.name << " as " << tc.name;
+    const double difference = CompareAndKeep(ours, theirs, std::string(sc.name) + "_" + tc.name, sc.limit);
+    EXPECT_LT(difference, sc.limit) << sc.name << " as " << tc.name;
+    RecordProperty("mean_difference", std::to_string(difference));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, VectorDifferential,

@@ -198,6 +198,9 @@ TEST_F(OutlineTest, HostileRecordsAreRejectedBeforeFreeType)
         {"contours cut short", Record(4, 2, square, on, {1})},
         {"contour starting with a cubic control", Record(4, 1, square, {2, 2, 1, 1}, {3})},
         {"lone cubic control", Record(4, 1, square, {1, 2, 1, 1}, {3})},
+        // FreeType takes the conic as the cubic's end point; reversed, the
+        // conic stands before a cubic control and cannot be decomposed.
+        {"cubic segment ending on a conic control", Record(4, 1, square, {0, 1, 2, 2}, {3})},
     };
     for (const Case& c : cases) {
         Archive in(c.bytes);
@@ -212,6 +215,61 @@ TEST_F(OutlineTest, HostileRecordsAreRejectedBeforeFreeType)
     NdOutline o;
     EXPECT_THROW((void)o.Read(in), ArchiveError);
     EXPECT_TRUE(o.IsEmpty());
+}
+
+// Contours that close with a cubic segment end on two cubic controls; every
+// step that reverses them (any transform that flips the orientation) must
+// keep them drawable in every target, without a report.
+TEST_F(OutlineTest, ContoursClosingWithACubicSurviveReversal)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } const cases[] = {
+        {"D shape", Record(4, 1, {0, 0, 1280, 0, 1280, 1280, 0, 1280}, {1, 1, 2, 2}, {3})},
+        {"two cubics", Record(6, 1, {0, 640, 0, 0, 1280, 0, 1280, 640, 1280, 1280, 0, 1280}, {1, 2, 2, 1, 2, 2}, {5})},
+        {"second contour", Record(8, 2, {0, 0, 64, 0, 64, 64, 0, 64, 0, 0, 1280, 0, 1280, 1280, 0, 1280},
+                                  {1, 1, 1, 1, 1, 1, 2, 2}, {3, 7})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Archive in(c.bytes);
+        NdOutline read;
+        ASSERT_TRUE(read.Read(in));
+        int areas[2] = {0, 0};
+        for (int flip = 0; flip < 2; ++flip) {
+            NdOutline o;
+            ASSERT_EQ(read.CopyTo(o), 0);
+            // Mirrored into the mask's first quadrant either way.
+            o.Transform(flip ? Matrix4::Scale(1, -1) * Matrix4::Translate(0, 30) : Matrix4());
+            AlphaMask m = Mask(32, 32);
+            ASSERT_EQ(o.Render(m, {0, 0}), 0);
+            for (int i = 0; i < 32 * 32; ++i)
+                areas[flip] += m.buf[i];
+            std::string text;
+            EXPECT_EQ(o.ToText(text, 0), 0);
+            SvgWriter svg(32, 32);
+            EXPECT_EQ(o.Export(nullptr, &svg), 0);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 32, 32);
+            cairo_t* cr = cairo_create(surface);
+            EXPECT_EQ(o.Export(cr, nullptr), 0);
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+        EXPECT_GT(areas[0], 255 * 50);
+        EXPECT_NEAR(areas[0], areas[1], 255 * 2);
+    }
+
+    // The reversal keeps each contour's first point.
+    NdOutline d;
+    Archive in(cases[0].bytes);
+    ASSERT_TRUE(d.Read(in));
+    NdOutline::Reverse(*d.Ft());
+    const char tags[4] = {1, 2, 2, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(d.tags[i], tags[i]) << i;
+    EXPECT_EQ(d.points[0].x, 0);
+    EXPECT_EQ(d.points[3].x, 1280);
 }
 
 TEST_F(OutlineTest, AcceptedOddRecordsAreSafeForEveryStep)

@@ -1,7 +1,11 @@
 // Outline geometry: merge, invert, transforms, strokes, bounds and rendering.
+#include <cairo.h>
+
+#include <cstring>
 #include <numbers>
 
 #include "OutlineFixture.h"
+#include "geometry/OutlineSupport.h"
 
 namespace {
 
@@ -344,6 +348,94 @@ TEST_F(OutlineTest, RenderFollowsTheEvenOddFlag)
     ASSERT_EQ(o.Render(evenOdd, {0, 0}), 0);
     EXPECT_EQ(evenOdd.Row(1)[3], 0);
     EXPECT_EQ(evenOdd.Row(1)[1], 255);
+}
+
+// One contour: a spine along the bottom and `bars` teeth of 2 pixels with
+// 2-pixel gaps above it, so every row through the teeth crosses 2 x bars edges.
+NdOutline Comb(int bars, double height)
+{
+    Elements e{{0, 0, height + 4}};
+    for (int i = 0; i < bars; ++i) {
+        const double x = 4.0 * i;
+        e.push_back({1, x, 0});
+        e.push_back({1, x + 2, 0});
+        e.push_back({1, x + 2, height});
+        e.push_back({1, x + 4, height});
+    }
+    e.push_back({1, 4.0 * bars, height + 4});
+    return Path(e);
+}
+
+// More edges in a row than FreeType's cell pool holds: the render must still
+// be whole. The cairo fill of the same path is the reference.
+TEST_F(OutlineTest, RenderOfAManyEdgedRowIsComplete)
+{
+    constexpr int kBars = 1600;
+    constexpr int kWidth = 4 * kBars, kHeight = 24;
+    NdOutline comb = Comb(kBars, 20);
+    ASSERT_GT(comb.n_points, 6000);
+
+    // FreeType alone gives up on this outline.
+    {
+        AlphaMask raw = Mask(kWidth, kHeight);
+        FT_Bitmap bitmap{};
+        bitmap.rows = kHeight;
+        bitmap.width = kWidth;
+        bitmap.pitch = -kWidth;
+        bitmap.buffer = raw.buf;
+        bitmap.num_grays = 256;
+        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+        FT_Raster_Params params{};
+        params.target = &bitmap;
+        params.source = comb.Ft();
+        params.flags = FT_RASTER_FLAG_AA;
+        ASSERT_NE(FT_Outline_Render(outline_detail::Library(), comb.Ft(), &params), 0);
+    }
+
+    AlphaMask ours = Mask(kWidth, kHeight);
+    ASSERT_EQ(comb.Render(ours, {0, 0}), 0);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    ASSERT_EQ(comb.Export(cr, nullptr), 0);
+    cairo_fill(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            worst = std::max(worst, std::abs(data[y * stride + x] - ours.Row(y)[x]));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    // Straight edges on whole pixels: both rasterisers agree exactly.
+    EXPECT_LE(worst, 1);
+    // Spot checks: a tooth in the last bar, a gap, the spine under the first.
+    EXPECT_EQ(ours.Row(10)[kWidth - 4], 255);
+    EXPECT_EQ(ours.Row(10)[kWidth - 2], 0);
+    EXPECT_EQ(ours.Row(22)[1], 255);
+}
+
+// Column tiles of any width give the whole render's coverage, bit for bit,
+// with curves, overlapping contours under either fill rule and a mask origin
+// off the outline's.
+TEST_F(OutlineTest, ColumnTilesMatchTheWholeRender)
+{
+    NdOutline o = Path({{0, 3.3, 30}, {2, 3, 2, 30, 4}, {1, 57, 12}, {3, 70, 20, 62, 40, 50, 55}, {2, 30, 60, 12, 48}});
+    ASSERT_EQ(o.Merge(Rect(20.5, 20.25, 40, 44)), 0);
+    ASSERT_EQ(o.Merge(Comb(12, 9)), 0);
+    for (const bool evenOdd : {false, true}) {
+        if (evenOdd)
+            o.flags |= FT_OUTLINE_EVEN_ODD_FILL;
+        AlphaMask whole = Mask(70, 64);
+        ASSERT_EQ(o.Render(whole, {-2, -1}), 0);
+        for (const int columns : {1, 2, 7, 32, 70}) {
+            SCOPED_TRACE(testing::Message() << "even-odd " << evenOdd << ", columns " << columns);
+            AlphaMask tiled = Mask(70, 64);
+            ASSERT_EQ(o.RenderInColumns(tiled, {-2, -1}, columns), 0);
+            EXPECT_EQ(std::memcmp(whole.buf, tiled.buf, 70 * 64), 0);
+        }
+    }
 }
 
 TEST_F(OutlineTest, RenderOfAnEmptyOutlineIsReported)

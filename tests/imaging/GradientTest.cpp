@@ -58,6 +58,51 @@ TEST(CubIntTest, SmoothSegmentIsSmoothstep)
     EXPECT_NEAR(inner.Eval(0.49f), 100, 0.2f);
 }
 
+// The smooth cubic's coefficients and its value, written out as the stored
+// colour tables define them, in single precision: a t^3 + b t^2 + c t + d
+// term by term. Short segments far from 0 are where other forms round apart.
+TEST(CubIntTest, SmoothSegmentsEvaluateTermByTerm)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    int compared = 0;
+    for (int k = 0; k < 200; ++k) {
+        const float x0 = next() * 0.9f, x1 = x0 + 0.005f + next() * 0.05f;
+        const float y0 = next() * 255, y1 = next() * 255;
+        CubInt cubic(2, 1);
+        cubic.Add(x0, y0);
+        cubic.Add(x1, y1);
+        volatile float D = x0 * x0 * x0 - 3 * x1 * x0 * x0 - x1 * x1 * x1 + 3 * x0 * x1 * x1;
+        volatile float a = -2 * (y0 - y1) / D;
+        volatile float b = 3 * (y0 - y1) * (x0 + x1) / D;
+        volatile float c = -6 * (y0 - y1) * x0 * x1 / D;
+        volatile float d = (x0 * x0 * x0 * y1 - 3 * x0 * x0 * x1 * y1 - y0 * x1 * x1 * x1 + 3 * y0 * x0 * x1 * x1) / D;
+        for (int i = 0; i <= 16; ++i) {
+            const float t = x0 + (x1 - x0) * static_cast<float>(i) / 16;
+            if (t > x1)
+                continue;
+            volatile float cube = a * t * t * t;
+            volatile float square = b * t * t;
+            volatile float line = c * t;
+            volatile float sum = cube + square;
+            sum = sum + line;
+            sum = sum + d;
+            // The expanded D cancels to 0 on the shortest segments: NaN, which
+            // the colour table clamps to 0, must come out the same way.
+            const float got = cubic.Eval(t);
+            if (std::isnan(sum))
+                ASSERT_TRUE(std::isnan(got)) << "segment " << x0 << ".." << x1 << " at " << t;
+            else
+                ASSERT_EQ(got, sum) << "segment " << x0 << ".." << x1 << " at " << t;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3000);
+}
+
 TEST(CubIntTest, StraightSegmentsHardEdgesAndOutside)
 {
     // 0 -> 100 over [0.2, 0.5], a hard edge to 200 at 0.5, 200 -> 0 over [0.5, 0.9].

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "base/Check.h"
 #include "base/Messages.h"
 #include "base/Settings.h"
@@ -152,6 +154,22 @@ TEST(PngWriter, WritesHeaderResolutionAndRows)
         GTEST_SKIP() << "ImageMagick identify is not installed; checked the file by hand only";
 }
 
+// What libjpeg's decoder makes of the file's frame: progressive or not.
+bool JpegIsProgressive(const fs::path& path)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file.get());
+    const bool progressive = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && jpeg_has_multiple_scans(&info);
+    jpeg_destroy_decompress(&info);
+    return progressive;
+}
+
 TEST(JpegWriter, QualityBaselineAndDensityFromTheSettings)
 {
     if (!HaveTool("identify"))
@@ -163,7 +181,8 @@ TEST(JpegWriter, QualityBaselineAndDensityFromTheSettings)
         int quality;   // -1: not set
         int baseline;  // -1: not set
         const char* expectedQuality;  // as ImageMagick estimates it; null: not checked
-        uint8_t frameMarker;  // 0xC0 baseline, 0xC1 extended sequential
+        uint8_t frameMarker;  // 0xC0 baseline, 0xC1 extended sequential, 0xC2 progressive
+        int progressive = -1;  // -1: not set
     };
     // Below quality 25 the tables exceed 8 bits unless baseline is forced.
     const Case cases[] = {
@@ -172,6 +191,8 @@ TEST(JpegWriter, QualityBaselineAndDensityFromTheSettings)
         {"quality 10 baseline", 10, 1, "10", 0xC0},
         // ImageMagick cannot estimate the quality of 16-bit tables.
         {"quality 10 not baseline", 10, 0, nullptr, 0xC1},
+        {"progressive", 80, 1, "80", 0xC2, 1},
+        {"progressive off", 80, 1, "80", 0xC0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +201,8 @@ TEST(JpegWriter, QualityBaselineAndDensityFromTheSettings)
             settings->SetInt("Jpeg", "def_qual", c.quality);
         if (c.baseline >= 0)
             settings->SetInt("Jpeg", "def_basel", c.baseline);
+        if (c.progressive >= 0)
+            settings->SetInt("Jpeg", "progressive", c.progressive);
         SetAppSettings(std::move(settings));
 
         SImage img;
@@ -202,6 +225,7 @@ TEST(JpegWriter, QualityBaselineAndDensityFromTheSettings)
         const std::vector<uint8_t> bytes = ReadBytes(path);
         const uint8_t frame[2] = {0xFF, c.frameMarker};
         EXPECT_NE(std::search(bytes.begin(), bytes.end(), frame, frame + 2), bytes.end());
+        EXPECT_EQ(JpegIsProgressive(path), c.frameMarker == 0xC2);
         SImage back;
         EXPECT_EQ(back.LoadJpeg(path.string()), 1);
         EXPECT_EQ(back.w, 21);

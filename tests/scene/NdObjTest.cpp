@@ -97,6 +97,41 @@ TEST_F(ObjTest, GroupRoutesKeyPathsToSelectedChildren)
     EXPECT_EQ(std::get<std::string>(name), "top");
 }
 
+// Gloss and reflection speak for a group from the first selected child that
+// has the block on, so a form shows the effect someone actually uses.
+TEST_F(ObjTest, GroupAnswersGlossAndReflectionFromTheFirstChildWithTheBlockOn)
+{
+    for (const std::string block : {"reflect", "glitter"}) {
+        SCOPED_TRACE(block);
+        NdGroup g;
+        const float opacities[3] = {0.9f, 0.1f, 0.6f};
+        const int enabled[3] = {1, 0, 1};
+        for (int i = 0; i < 3; ++i) {
+            NdObj* o = g.Add(RectShape(0, 0, 10, 10));
+            o->selected = i > 0;  // the first child is not selected
+            if (block == "reflect") {
+                o->reflect.enable = enabled[i];
+                o->reflect.opacity = opacities[i];
+            } else {
+                o->glitter.enable = enabled[i];
+                o->glitter.opacity = opacities[i] * 240;
+            }
+        }
+        const std::string path = "styles." + block + ".opacity";
+        StyleValue expected;
+        ASSERT_TRUE(block == "reflect" ? g.objs[2]->reflect.GetValue("opacity", expected)
+                                       : g.objs[2]->glitter.GetValue("opacity", expected));
+        int v = -1;
+        EXPECT_TRUE(g.GetInt(path, v));
+        EXPECT_EQ(v, std::get<int>(expected));
+        EXPECT_TRUE(g.GetInt("styles." + block + ".enable", v));
+        EXPECT_EQ(v, 1);
+        // With the block off everywhere selected the answer is false.
+        (block == "reflect" ? g.objs[2]->reflect.enable : g.objs[2]->glitter.enable) = 0;
+        EXPECT_FALSE(g.GetInt(path, v));
+    }
+}
+
 TEST_F(ObjTest, CopyIsDeepAndEqual)
 {
     NdGroup g;

@@ -8,6 +8,7 @@
 //
 // Reference pictures (tests/fixtures/text/*.png) hold the coverage of black
 // text as grey (white = no ink); regenerate them with VM_REGEN_TEXT_REFS=1.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -29,6 +30,9 @@
 #include "SceneFixture.h"
 #include "effects/GlossPresets.h"
 #include "support/Reports.h"
+#include "svg/SvgEx.h"
+
+#include FT_FONT_FORMATS_H
 
 namespace fs = std::filesystem;
 
@@ -452,6 +456,105 @@ TEST_F(NdTextTest, VerticalFillAndGlossRunAsOnAShape)
     }
     EXPECT_GT(topMinusBottom(*shape), 30);
     EXPECT_GT(topMinusBottom(*text), 30);
+}
+
+// A line of 2,000 glyphs crosses far more edges per pixel row than
+// FreeType's rasteriser holds at once; the render must still show all of it,
+// as the cairo fill of the same outline does.
+TEST_F(NdTextTest, LongLineRendersCompletely)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "Il1-|"[i % 5];
+    auto t = Text(text);
+    t->transform = Matrix4::Scale(28, 28);  // about 6 pixels a glyph
+    t->grad.color = HslColor{0, 0, 0};
+    UpdateIdentity(*t);
+    ASSERT_EQ(t->empty, 0);
+    const int W = t->bounds.Width() + 4, H = t->bounds.Height() + 4;
+    const IPoint zpos{2 - t->bounds.left, 2 - t->bounds.top};
+    ASSERT_GT(W, 12000);
+    ASSERT_LT(H, 200) << W << "x" << H;
+    SImage ours;
+    ASSERT_TRUE(ours.Create(W, H, 0, 1));
+    ASSERT_EQ(t->Render(ours, zpos), 0);
+
+    SImage theirs;
+    ASSERT_TRUE(theirs.Create(W, H, 0, 1));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(theirs.buf),
+                                                                   CAIRO_FORMAT_ARGB32, W, H, W * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, zpos.x, zpos.y);
+    ASSERT_EQ(t->Export(cr, nullptr), 0);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+
+    // Compared column by column, so that a missing stretch of the line shows.
+    int worstColumn = 0;
+    long total = 0;
+    for (int x = 0; x < W; ++x) {
+        int column = 0;
+        for (int y = 0; y < H; ++y)
+            column += std::abs(static_cast<int>(ours.Row(y)[x] >> 24) - static_cast<int>(theirs.Row(y)[x] >> 24));
+        worstColumn = std::max(worstColumn, column);
+        total += column;
+    }
+    EXPECT_LT(static_cast<double>(total) / (static_cast<double>(W) * H), 1.0);
+    EXPECT_LT(worstColumn, 255 * 2);
+    // The ink reaches both ends of the line.
+    const IRect ink = Ink(ours);
+    EXPECT_LE(ink.left, 3);
+    EXPECT_GE(ink.right, W - 3);
+}
+
+// CFF glyphs (.otf) close their curves with two cubic controls and come in
+// the opposite orientation, so they are reversed on loading, and once more
+// on placement unless the text is mirrored: either way the text must draw,
+// like the cairo fill of its outline, and export without a report.
+TEST_F(NdTextTest, CffGlyphsDrawAndExport)
+{
+    const char* const karla = "/usr/share/fonts/truetype/karla/Karla-Regular.otf";
+    if (!fs::exists(karla))
+        GTEST_SKIP() << "Karla is not installed";
+    ASSERT_TRUE(FtLib::AddFont(karla, false, -1));
+    const std::string face = FtLib::FontName(FtLib::FontCount() - 1);
+    ASSERT_STREQ(FT_Get_Font_Format(FtLib::GetFont(face)), "CFF");
+    for (const float mirror : {1.0f, -1.0f}) {
+        SCOPED_TRACE(mirror);
+        auto t = Text("Ogle 80s");
+        t->font = face;
+        t->transform = Matrix4::Scale(40 * mirror, 40);
+        t->grad.color = HslColor{0, 0, 0};
+        UpdateIdentity(*t);
+        ASSERT_EQ(t->empty, 0);
+        const int W = t->bounds.Width() + 4, H = t->bounds.Height() + 4;
+        const IPoint zpos{2 - t->bounds.left, 2 - t->bounds.top};
+        SImage ours;
+        ASSERT_TRUE(ours.Create(W, H, 0, 1));
+        ASSERT_EQ(t->Render(ours, zpos), 0);
+        const IRect ink = Ink(ours);
+        EXPECT_LE(ink.left, 4);
+        EXPECT_GE(ink.right, W - 4);
+
+        SImage theirs;
+        ASSERT_TRUE(theirs.Create(W, H, 0, 1));
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(theirs.buf), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+        cairo_t* cr = cairo_create(surface);
+        cairo_translate(cr, zpos.x, zpos.y);
+        ASSERT_EQ(t->Export(cr, nullptr), 0);
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+        long total = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                total += std::abs(static_cast<int>(ours.Row(y)[x] >> 24) - static_cast<int>(theirs.Row(y)[x] >> 24));
+        EXPECT_LT(static_cast<double>(total) / (static_cast<double>(W) * H), 2.0);
+        SvgWriter svg(W, H);
+        EXPECT_EQ(t->Export(nullptr, &svg), 0);
+    }
 }
 
 // --- labels ---------------------------------------------------------------------

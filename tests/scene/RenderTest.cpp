@@ -78,14 +78,16 @@ TEST_F(RenderTest, ClippingMaskOutsideTheViewClearsTheTarget)
     EXPECT_EQ(mask->valid, 1);
     EXPECT_TRUE(mask->grect.IsEmpty());
 
-    // A group in that mode leaves the target alone.
+    // So does a group in that mode: a view (or an export band) that does not
+    // show it keeps nothing of what lies below it.
     ASSERT_TRUE(target.Create(40, 40, 0xFF00FF00, 1));
     NdGroup g;
     g.blend = BLEND_CLIP;
     g.Add(RectShape(500, 500, 520, 520));
     ASSERT_EQ(g.Update(Matrix4(), Matrix4(), Matrix4()), 0);
     ASSERT_EQ(g.Render(target, {}), 0);
-    EXPECT_EQ(Pixel(target, 0, 0), 0xFF00FF00);
+    EXPECT_EQ(Pixel(target, 0, 0), 0u);
+    EXPECT_EQ(Pixel(target, 39, 39), 0u);
 }
 
 TEST_F(RenderTest, IntersectionOverNothingDrawsNothing)

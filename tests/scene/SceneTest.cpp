@@ -1,7 +1,10 @@
 // The scene: selection cycling, manipulation, commands on the selection, the
 // export area and the undo history.
 #include <cmath>
+#include <functional>
 
+#include "base/Archive.h"
+#include "fonts/FtLib.h"
 #include "scene/NdScene.h"
 #include "scene/NdText.h"
 #include "SceneFixture.h"
@@ -298,4 +301,122 @@ TEST_F(SceneOpsTest, ReplaceKeepsPlaceSizeAndStyle)
     EXPECT_NEAR((b.top + b.bottom) / 2.0, 120, 1);
     EXPECT_NEAR(std::sqrt(double(b.Width()) * b.Height()), 40, 2);
     EXPECT_TRUE(scene.CanUndo());
+}
+
+namespace {
+
+std::vector<uint8_t> ArchiveOf(NdScene& scene)
+{
+    Archive ar;
+    scene.Write(ar);
+    return ar.TakeData();
+}
+
+// Bottom to top: a red square, a circle, a two-contour shape, a group of two
+// squares and a text.
+void BuildUndoScene(NdScene& scene)
+{
+    scene.Add(RectShape(0, 0, 40, 40))->name = "square";
+    scene.Add(CircleShape(80, 20, 20))->name = "circle";
+    Elements two = RectPath(0, 60, 20, 80);
+    for (const auto& e : RectPath(30, 60, 50, 80))
+        two.push_back(e);
+    scene.Add(PathShape(two, {0, 240, 120}))->name = "pair";
+    auto group = std::make_unique<NdGroup>();
+    group->Add(RectShape(100, 60, 120, 80));
+    group->Add(RectShape(110, 70, 130, 90));
+    scene.Add(std::move(group))->name = "group";
+    auto text = std::make_unique<NdText>();
+    text->text = "Logo";
+    text->font = FtLib::FontName(0);
+    scene.Add(std::move(text))->name = "text";
+}
+
+}  // namespace
+
+// Every command kind, recorded as the interface records it (a snapshot just
+// before the change, or by the command itself), undoes to the archive it
+// started from and redoes to the archive it made.
+TEST_F(SceneOpsTest, EveryCommandUndoesAndRedoesExactly)
+{
+    // A text without glyphs would be dropped as empty: it needs a face.
+    const char* const dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    FtLib::FreeFt();
+    if (!std::filesystem::exists(dejaVu) || !FtLib::AddFont(dejaVu, false, -1))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    struct FreeFaces {
+        ~FreeFaces() { FtLib::FreeFt(); }
+    } freeFaces;
+    enum { kSquare, kCircle, kPair, kGroup, kText };
+    struct Row {
+        const char* name;
+        std::vector<int> selection;
+        bool recordsItself;
+        std::function<void(NdScene&)> command;
+    };
+    const Row rows[] = {
+        {"delete", {kSquare, kText}, false, [](NdScene& s) { s.DeleteSelected(); }},
+        {"duplicate", {kCircle}, false, [](NdScene& s) { s.DuplicateSelected(); }},
+        {"group", {kSquare, kCircle}, false, [](NdScene& s) { EXPECT_TRUE(s.GroupSelected()); }},
+        {"ungroup", {kGroup}, false, [](NdScene& s) { EXPECT_TRUE(s.UngroupSelected()); }},
+        {"split", {kPair}, false, [](NdScene& s) { EXPECT_TRUE(s.SplitSelected()); }},
+        {"bring to front", {kSquare}, false, [](NdScene& s) { s.BringToFront(); }},
+        {"send to back", {kGroup}, false, [](NdScene& s) { s.SendToBack(); }},
+        {"bring forward", {kCircle}, false, [](NdScene& s) { s.BringForward(); }},
+        {"send backward", {kGroup}, false, [](NdScene& s) { s.SendBackward(); }},
+        {"swap up", {}, false, [](NdScene& s) { s.SwapUp(0); }},
+        {"swap down", {}, false, [](NdScene& s) { s.SwapDown(3); }},
+        {"move to top", {}, false, [](NdScene& s) { s.MoveToTop(1); }},
+        {"move to bottom", {}, false, [](NdScene& s) { s.MoveToBottom(4); }},
+        {"delete at", {}, false, [](NdScene& s) { s.DeleteAt(2); }},
+        {"delete all shapes", {}, false, [](NdScene& s) { s.DeleteAllOfType(ND_SHAPE); }},
+        {"set value", {kSquare, kPair}, false, [](NdScene& s) { s.SetValue("styles.outshad.enable", 1); }},
+        {"set reflection on a group", {kGroup}, false, [](NdScene& s) { s.SetValue("styles.reflect.enable", 1); }},
+        {"copy style", {kCircle}, true,
+         [](NdScene& s) {
+             NdShape source;
+             static_cast<const NdShape&>(*s.objs[kSquare]).CopyTo(source);
+             source.stroke.enable = 1;
+             source.grad.color = HslColor{160, 240, 60};
+             s.CopyStyle(source);
+         }},
+        {"replace", {kSquare, kCircle}, true,
+         [](NdScene& s) {
+             auto library = CircleShape(0, 0, 1, {40, 240, 120});
+             s.ReplaceSelected(*library);
+         }},
+        {"text edit", {kText}, false, [](NdScene& s) { s.SetValue("text.text", std::string("Logo mark")); }},
+        {"new text line", {kText}, false, [](NdScene& s) {
+             s.ChooseActiveText();
+             s.NewTextLine("second line");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NdScene s;
+        BuildUndoScene(s);
+        for (int i : row.selection)
+            s.objs[static_cast<size_t>(i)]->Select(1);
+        s.CheckActiveText();
+        s.Update();
+        const std::vector<uint8_t> before = ArchiveOf(s);
+        if (!row.recordsItself)
+            ASSERT_TRUE(s.SaveUndo());
+        row.command(s);
+        s.Update();
+        const std::vector<uint8_t> after = ArchiveOf(s);
+        if (before == after) {
+            ADD_FAILURE() << "the command changed nothing";
+            continue;
+        }
+        ASSERT_TRUE(s.CanUndo());
+        s.Undo();
+        EXPECT_EQ(ArchiveOf(s), before);
+        ASSERT_TRUE(s.CanRedo());
+        s.Redo();
+        EXPECT_EQ(ArchiveOf(s), after);
+        // And back once more: the history holds both states.
+        s.Undo();
+        EXPECT_EQ(ArchiveOf(s), before);
+    }
 }

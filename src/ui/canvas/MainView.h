@@ -45,6 +45,8 @@ public:
     void SetActive(bool on);
 
     [[nodiscard]] bool DrawToBuf(int dx, int dy);
+    // The backdrop is built anew on the next paint (new page settings).
+    void DropBackground() { bgWidth_ = -1; }
     [[nodiscard]] bool MakeBackground(int dx, int dy, IPoint zpos);
 
     const SImage& Frame() const { return si; }

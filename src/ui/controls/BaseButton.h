@@ -30,6 +30,7 @@ public:
     void Create(QWidget* parent, const QRect& rect, int id, int kind = 0, int param = 0);
     // The icon from the interface image store; false (after a report) when unknown.
     bool LoadIcon(const std::string& name);
+    bool HasIcon() const { return icon.w > 0; }
     void Enable(bool on);
     bool IsEnabled() const { return enabled_; }
     void SetAutoRepeat(bool on) { autoRepeat_ = on; }

@@ -115,8 +115,11 @@ bool FontListItem::PressedAt(int x, int y)
     if (row < 0 || scene_ == nullptr)
         return false;
     const std::string& name = names_[static_cast<size_t>(row)];
-    if (!name.empty())
+    if (!name.empty()) {
+        if (beforeSet)
+            beforeSet();
         scene_->SetValue("text.font", StyleValue(name));
+    }
     return false;
 }
 

@@ -4,6 +4,7 @@
 // style key "text.font" of the selected objects to it; the menu stays open.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
 
     // The names of the faces loaded now, in the font table's order.
     explicit FontListItem(NdScene* scene);
+
+    // Runs right before a click sets the font (the owner records its undo step).
+    std::function<void()> beforeSet;
 
     const std::vector<std::string>& Names() const { return names_; }
     int RowHeight() const { return rowHeight_; }

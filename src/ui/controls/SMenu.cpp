@@ -1,6 +1,8 @@
 #include "ui/controls/SMenu.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
@@ -83,7 +85,7 @@ void MenuButton::Paint(SImage& si, int w, int h)
         return;
     }
     uint32_t colour = 0x000000;
-    if (state_ == 0 && Hovered()) {
+    if ((state_ == kNormal || state_ == kToggle) && Hovered()) {
         si.GradientRect(0, 0, w, h, 0xFFFFFFFFu, 0xFF86B4CAu, 0, 1.0f);
         colour = 0x5093B3;
     } else if (state_ == 4) {
@@ -96,7 +98,7 @@ void MenuButton::Paint(SImage& si, int w, int h)
     const IRect r{30, 0, w - 10, h};
     DrawLabel(si, label, r, NDT_LEFT, colour);
     DrawLabel(si, shortcut, r, NDT_RIGHT, colour);
-    if (icon.IsValid())
+    if (icon.IsValid() && showIcon_)
         si.Overlay(icon, IPoint{7, (h - 16) / 2}, BLEND_OVER);
 }
 
@@ -186,6 +188,28 @@ void SMenu::SetSPos(int id, int pos)
             item->SetSliderPos(pos);
 }
 
+void SMenu::ShowIcon(int id, bool show)
+{
+    if (MenuButton* item = GetItem(id); item && item->ItemKind() == MenuButton::kText)
+        item->ShowIcon(show);
+}
+
+std::string SMenu::SliderLabel(int id) const
+{
+    for (size_t i = 1; i < items_.size(); ++i)
+        if (items_[i]->Number() == id && items_[i]->ItemKind() == MenuButton::kSlider)
+            return items_[i - 1]->Text();
+    return {};
+}
+
+int SMenu::SliderPos(int id) const
+{
+    for (const auto& item : items_)
+        if (item->Number() == id && item->ItemKind() == MenuButton::kSlider)
+            return item->SliderPos();
+    return -1;
+}
+
 void SMenu::SetText(int id, const std::string& text)
 {
     // The label sits right above its slider.
@@ -197,9 +221,13 @@ void SMenu::SetText(int id, const std::string& text)
 bool SMenu::Open(Window* owner, QRect frame)
 {
     owner_ = owner;
-    // Kept inside the owner's top-level window: moved left, then up.
+    // Kept inside the main window: moved left, then up. A tool window is a
+    // top-level of its own, owned by the main window: its menus may pass its
+    // edges, not the main window's.
     if (owner) {
         const QWidget* top = owner->window();
+        while (top->parentWidget() && (top->windowFlags() & Qt::Tool) == Qt::Tool)
+            top = top->parentWidget()->window();
         const QRect area(top->mapToGlobal(QPoint(0, 0)), top->size());
         if (frame.right() > area.right())
             frame.moveRight(area.right());
@@ -258,6 +286,18 @@ void SMenu::hideEvent(QHideEvent* e)
         Close();
 }
 
+void SMenu::mousePressEvent(QMouseEvent* e)
+{
+    // A press on the button this menu hangs from only closes the menu: it is
+    // not replayed to the button, which would open the menu again.
+    if (button_ && button_->isVisible() &&
+        QRect(button_->mapToGlobal(QPoint(0, 0)), button_->size()).contains(e->globalPosition().toPoint()))
+        setAttribute(Qt::WA_NoMouseReplay);
+    Window::mousePressEvent(e);
+    if (!rect().contains(e->position().toPoint()))
+        Close();
+}
+
 void SMenu::OnPaint(QPainter& painter)
 {
     SImage si;
@@ -268,6 +308,17 @@ void SMenu::OnPaint(QPainter& painter)
         si.GradientRect(0, 0, width(), 7, 0xFFFFFFFFu, 0x00FFFFFFu, 3.14159265f / 2, 1.0f);
     si.Bevel(si.Bounds(), 15, 2, 40);
     ToDevice(painter, si, 0, 0);
+}
+
+void SMenu::OnMouseMove(KeyState, int x, int y)
+{
+    if (!open_ || !owner_ || rect().contains(x, y))
+        return;
+    const auto* under = dynamic_cast<const Window*>(QApplication::widgetAt(mapToGlobal(QPoint(x, y))));
+    const int id = under && under != this && under->parentWidget() == owner_ ? under->Id() : 0;
+    if (id != hoverId_ && id != 0)
+        owner_->PostMessage(WM_BTN_OVER, id);
+    hoverId_ = id;
 }
 
 intptr_t SMenu::OnMessage(int msg, intptr_t wParam, intptr_t lParam)
@@ -286,6 +337,11 @@ intptr_t SMenu::OnMessage(int msg, intptr_t wParam, intptr_t lParam)
     } else if (msg == WM_MENU_SLIDER) {
         if (owner_)
             owner_->PostMessage(WM_MENU_SLIDER, wParam, lParam);
+    } else if ((msg == WM_BTN_DRAG && lParam == 0) || msg == WM_BTN_RELEASE) {
+        // A slider's press (the capture starting) and release.
+        if (ni >= 0 && ni < static_cast<int>(items_.size()) &&
+            items_[static_cast<size_t>(ni)]->ItemKind() == MenuButton::kSlider && owner_)
+            owner_->PostMessage(msg, items_[static_cast<size_t>(ni)]->Number(), 0);
     }
     return 0;
 }

@@ -2,7 +2,9 @@
 // icon and a right-aligned shortcut after "#", separators, sliders and the
 // embedded font list (FontList.h).
 // Notifies its owner with 1035 (item number, menu) on a click, 1036 (item
-// number, position) when a slider moves and 1041 when it closes.
+// number, position) when a slider moves and 1041 when it closes. A slider's
+// press and release reach the owner as 1027 (item number, 0) and 1029 (item
+// number), so that an owner can make one undo step of one drag.
 #pragma once
 
 #include <memory>
@@ -25,15 +27,22 @@ class MenuButton : public BaseButton {
     Q_OBJECT
 public:
     enum Kind { kText = 0, kSeparator = 1, kSlider = 3, kFontList = 4 };
+    // Text item states: 0 normal, 3 disabled, 4 heading, and 5 a toggle that
+    // looks and highlights like a normal item but leaves the menu open.
+    enum State { kNormal = 0, kDisabled = 3, kHeading = 4, kToggle = 5 };
     MenuButton(int kind, int number, std::string label, int state) :
         kind_(kind), number_(number), label_(std::move(label)), state_(state) {}
 
     int ItemKind() const { return kind_; }
     int Number() const { return number_; }
     int State() const { return state_; }
+    const std::string& Label() const { return label_; }
     int SliderPos() const { return sliderPos_; }
     void SetSliderPos(int p);
     void SetText(const std::string& text) { label_ = text; update(); }
+    const std::string& Text() const { return label_; }
+    void ShowIcon(bool show) { showIcon_ = show; update(); }
+    bool IconShown() const { return showIcon_ && icon.IsValid(); }
     void Paint(SImage& si, int w, int h) override;
     bool PressedAt(int x, int y) override;
     void Dragged(int dx, int dy) override;
@@ -48,6 +57,7 @@ private:
     int state_;
     int sliderPos_ = 100;
     int lastX_ = 0;
+    bool showIcon_ = true;
 };
 
 class SMenu : public Window {
@@ -68,6 +78,11 @@ public:
     void AddFontList(int width, int height, NdScene* scene);
     void SetSPos(int id, int pos);
     void SetText(int id, const std::string& text);
+    // Shows or hides the icon of text item `id`.
+    void ShowIcon(int id, bool show);
+    // The label above slider `id`.
+    std::string SliderLabel(int id) const;
+    int SliderPos(int id) const;
     MenuButton* GetItem(int id) const;
     int ItemCount() const { return static_cast<int>(items_.size()); }
     MenuButton* ItemAt(int i) const { return items_[static_cast<size_t>(i)].get(); }
@@ -83,10 +98,15 @@ public:
     QSize ContentSize() const { return {width_, height_}; }
 
     void OnPaint(QPainter& painter) override;
+    // While open the menu has the pointer: moving over one of the owner's own
+    // buttons tells the owner (1028 with the button's identifier), so that a
+    // bar can switch to that button's menu.
+    void OnMouseMove(KeyState keys, int x, int y) override;
     intptr_t OnMessage(int msg, intptr_t wParam, intptr_t lParam) override;
 
 protected:
     void hideEvent(QHideEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     bool Open(Window* owner, QRect frame);
@@ -101,6 +121,7 @@ private:
     bool keep_ = false;
     bool open_ = false;
     bool closing_ = false;
+    int hoverId_ = 0;
 };
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -62,6 +63,23 @@ std::string DataFolder(const std::string& exePath)
 
 namespace {
 
+// Qt's messages while the connection to the display is made: the platform's
+// complaints are held back; a fatal one means no window can be shown.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "velmora: cannot open the display%s%s (to export without one: velmora PROJECT -o OUT)\n",
+                     display && *display ? " " : "", display ? display : "");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const char* category = context.category ? context.category : "";
+    if (std::strncmp(category, "qt.qpa", 6) == 0)
+        return;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
 SystemInfo ReadSystemInfo()
 {
     SystemInfo info;
@@ -87,7 +105,11 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     // Sizes follow the interface scale rule (DPI / 100 above 100) rather than
     // Qt's own device-pixel scaling, which would scale them a second time.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // A display that cannot be opened ends the start with one line and a
+    // non-zero code rather than Qt's abort.
+    qInstallMessageHandler(StartupMessages);
     QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
     // 1. The program's name and settings key.
     QApplication::setApplicationName("Velmora");
     QApplication::setOrganizationName("Velmora");
@@ -139,6 +161,9 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     mwnd->raise();
     mwnd->activateWindow();
 
+    // 14. The tool windows.
+    mwnd->CreateToolWindows();
+
     // 15. The project named on the command line, else the template library.
     std::string project;
     for (int i = 1; i < argc; ++i)
@@ -146,13 +171,19 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
             project = argv[i];
             break;
         }
-    if (!project.empty()) {
-        mwnd->View().projectPath = project;
-        mwnd->View().projectTitle = project;
-        (void)scene->OpenProject(project);
+    // A run that did not end cleanly left its last autosave: offered first.
+    const bool recovered = mwnd->OfferRecovery();
+    if (recovered) {
+        // The recovered project stands in for the one named or the library.
+    } else if (!project.empty()) {
+        if (scene->OpenProject(project)) {
+            mwnd->View().projectPath = project;
+            mwnd->View().projectTitle = project;
+        }
+        mwnd->PostMessage(WM_AFTER_STYLE);
         mwnd->PostMessage(WM_REFRESH, 1);
     } else {
-        mwnd->PostMessage(WM_FILE_COMMAND, 3);
+        mwnd->PostMessage(WM_FILE_COMMAND, FILE_TEMPLATES, 1);
     }
 
     const int code = QApplication::exec();

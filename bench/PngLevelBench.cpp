@@ -1,0 +1,92 @@
+// PNG compression levels on a large export: the time and the size of the
+// same 8000 x 8000 picture written at deflate levels 1, 6 (the default) and 9.
+// Deflate is most of a large PNG export's time, so a fast level is what a
+// draft or a huge poster wants. Figures, per level:
+//   export_s    wall time of the export
+//   size_MB     the file's size
+//   vs_default  export_s over the default level's, measured in the same run
+//               just before (the bar for level 1: at most 0.4, that is at
+//               least 2.5 times faster)
+//   load        the one-minute load average at the start (2 cores)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "BenchShapes.h"
+#include "base/Check.h"
+#include "base/Settings.h"
+#include "export/RasterExport.h"
+#include "imaging/ImageWriters.h"
+#include "scene/NdScene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double LoadAverage()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+void BuildScene(NdScene& scene)
+{
+    scene.fixedCanvas = 1;
+    scene.canvasWidth = scene.canvasHeight = 2000;
+    scene.transparent = 1;
+    for (int i = 0; i < 20; ++i)  // a 5 x 4 grid centred on the canvas
+        if (auto s = bench::EffectShape(i, -780, -382))
+            scene.Add(std::move(s));
+}
+
+// Seconds to export `scene` at `level` (-1: no setting, the default).
+double ExportAt(NdScene& scene, int level, const std::string& path)
+{
+    AppSettings().SetInt(kPngSection, kPngLevelKey, level);
+    const Clock::time_point t0 = Clock::now();
+    const int result = ExportRasterFile(scene, path, 4);  // 8000 x 8000
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return result == 0 ? seconds : -1;
+}
+
+void BM_PngLevel8000(benchmark::State& state)
+{
+    (void)SetReporterHook([](const std::string& report) {
+        std::fprintf(stderr, "%s\n", report.c_str());
+        return ReportChoice::Retry;
+    });
+    const int level = static_cast<int>(state.range(0));
+    const std::string path = "/tmp/velmora_bench_level.png";
+    NdScene scene;
+    BuildScene(scene);
+    for (auto _ : state) {
+        state.counters["load"] = LoadAverage();
+        const double standard = ExportAt(scene, -1, path);
+        const double seconds = ExportAt(scene, level, path);
+        if (standard <= 0 || seconds <= 0) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        std::error_code ec;
+        const double size = static_cast<double>(std::filesystem::file_size(path, ec)) / (1024.0 * 1024.0);
+        state.SetIterationTime(seconds);
+        state.counters["export_s"] = seconds;
+        state.counters["size_MB"] = size;
+        state.counters["vs_default"] = seconds / standard;
+    }
+    AppSettings().SetInt(kPngSection, kPngLevelKey, -1);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+
+BENCHMARK(BM_PngLevel8000)->Arg(1)->Arg(6)->Arg(9)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();
