@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all bootstrap configure build run test test-asan bench fuzz content-sheets install uninstall clean
+.PHONY: all bootstrap configure build run test test-asan bench fuzz fuzz-run content-sheets install uninstall clean
 
 all: build
 
@@ -48,6 +48,23 @@ fuzz: bootstrap
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@echo "fuzz targets: $$(ls $(FUZZ_BUILD)/fuzz_* 2>/dev/null | tr '\n' ' ')"
+
+# Runs every fuzz target for FUZZ_TIME seconds from its seed corpus and
+# regression inputs (new finds go to $(FUZZ_BUILD)/corpus/<target>, crashes
+# to $(FUZZ_BUILD)/findings/). FUZZ_ARGS adds libFuzzer options.
+FUZZ_TIME ?= 60
+FUZZ_ARGS ?=
+fuzz-run: fuzz
+	@status=0; for t in $(FUZZ_BUILD)/fuzz_*; do \
+	  name=$${t##*/fuzz_}; mkdir -p $(FUZZ_BUILD)/corpus/$$name $(FUZZ_BUILD)/findings; \
+	  dirs="$(FUZZ_BUILD)/corpus/$$name"; \
+	  for d in fuzz/corpus/$$name fuzz/regression/$$name; do [ -d $$d ] && dirs="$$dirs $$d"; done; \
+	  echo "== $$name ($(FUZZ_TIME) s)"; \
+	  $$t -max_total_time=$(FUZZ_TIME) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/findings/$$name- $(FUZZ_ARGS) $$dirs \
+	    > $(FUZZ_BUILD)/findings/$$name.log 2>&1 || status=1; \
+	  grep -E "stat::number_of_executed_units|ERROR|SUMMARY" $(FUZZ_BUILD)/findings/$$name.log; \
+	done; exit $$status
 
 # One PNG per shape, style and template category in $(BUILD)/sheets/.
 content-sheets: configure

@@ -9,7 +9,7 @@
 #include "imaging/SImage.h"
 // The store lives in the interface layer but uses no Qt; built in here so the
 // target needs only the core libraries.
-#include "../src/ui/ResManager.cpp"
+#include "../src/ui/platform/ResManager.cpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

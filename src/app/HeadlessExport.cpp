@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "fonts/FtLib.h"
 #include "scene/NdScene.h"
 #include "scene/StBase.h"
+#include "ui/platform/QtSettings.h"
 
 namespace {
 
@@ -117,7 +119,25 @@ private:
     Clock::time_point start_;
 };
 
+// The editor's font registrations ("wFonts" and its "wFont%d" sections), copied
+// into the run's own settings so that texts in a font the user added come out
+// in that font. Only these are taken: the rest of the run's settings come from
+// the command line, and nothing is written back.
+void CopyFontRegistrations(const Settings& from, Settings& to)
+{
+    const int num = std::clamp(from.GetInt("wFonts", "num", 0), 0, 65536);
+    to.SetInt("wFonts", "num", num);
+    for (int i = 0; i < num; ++i) {
+        const std::string section = "wFont" + std::to_string(i);
+        to.SetString(section, "font", from.GetString(section, "font", ""));
+        to.SetInt(section, "style", from.GetInt(section, "style", 0));
+        to.SetInt(section, "cs1", from.GetInt(section, "cs1", 1));
+        to.SetInt(section, "cs2", from.GetInt(section, "cs2", -1));
+    }
+}
+
 }  // namespace
+
 
 std::string FindDataFolder()
 {
@@ -157,6 +177,8 @@ int RunHeadlessExport(const CommandLine& cmd)
     });
 
     StBase::exe_path = FindDataFolder();
+    // The user's registered system fonts count here as in the editor.
+    CopyFontRegistrations(ui::QtSettings(), AppSettings());
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);

@@ -1,4 +1,5 @@
 // velmora: the editor, and headless export from the command line.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,10 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    // A file-size limit then fails the write like a full disk (EFBIG), which
+    // every save and export reports and cleans up, instead of ending the
+    // process with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     CommandLine cmd;
     std::string error;
     if (!ParseCommandLine(argc, argv, cmd, error)) {

@@ -14,6 +14,8 @@ Archive::Archive(const void* data, size_t size)
 
 Archive::Archive(std::vector<uint8_t> data) : data_(std::move(data)), loading_(true) {}
 
+Archive::Archive(ByteBlock data) : block_(std::move(data)), loading_(true) {}
+
 void Archive::NeedLoading() const
 {
     if (!loading_)
@@ -29,9 +31,9 @@ void Archive::NeedStoring() const
 const uint8_t* Archive::Take(size_t size)
 {
     NeedLoading();
-    if (size > data_.size() - pos_)
+    if (size > InputSize() - pos_)
         throw ArchiveError("read past the end of the archive");
-    const uint8_t* p = data_.data() + pos_;
+    const uint8_t* p = Input() + pos_;
     pos_ += size;
     return p;
 }
@@ -111,9 +113,9 @@ void Archive::ReadBytes(void* data, size_t size)
 size_t Archive::ReadSome(void* data, size_t size)
 {
     NeedLoading();
-    const size_t n = std::min(size, data_.size() - pos_);
+    const size_t n = std::min(size, InputSize() - pos_);
     if (n)
-        std::memcpy(data, data_.data() + pos_, n);
+        std::memcpy(data, Input() + pos_, n);
     pos_ += n;
     return n;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteBlock.h"
+
 class ArchiveError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -28,6 +30,8 @@ public:
     // A loading archive over a copy of the bytes.
     Archive(const void* data, size_t size);
     explicit Archive(std::vector<uint8_t> data);
+    // A loading archive that owns an inflated payload as it is.
+    explicit Archive(ByteBlock data);
 
     bool IsLoading() const { return loading_; }
     bool IsStoring() const { return !loading_; }
@@ -54,10 +58,13 @@ public:
     std::string ReadString();
 
     // Bytes left to read; readers compare announced sizes with it before allocating.
-    size_t Remaining() const { return loading_ ? data_.size() - pos_ : 0; }
+    size_t Remaining() const { return loading_ ? InputSize() - pos_ : 0; }
     size_t Position() const { return pos_; }
+    // The next unread byte of a loading archive (Remaining() of them follow).
+    const uint8_t* Cursor() const { return Input() + pos_; }
 
-    // The bytes written so far (storing) or the whole input (loading).
+    // The bytes written so far (storing) or the whole input of a loading
+    // archive made over a vector or a copy (empty for one over a ByteBlock).
     const std::vector<uint8_t>& Data() const { return data_; }
     std::vector<uint8_t> TakeData() { return std::move(data_); }
 
@@ -65,8 +72,11 @@ private:
     void NeedLoading() const;
     void NeedStoring() const;
     const uint8_t* Take(size_t size);
+    const uint8_t* Input() const { return block_.bytes ? block_.data() : data_.data(); }
+    size_t InputSize() const { return block_.bytes ? block_.size : data_.size(); }
 
     std::vector<uint8_t> data_;
+    ByteBlock block_;
     size_t pos_ = 0;
     bool loading_ = false;
 };

@@ -14,6 +14,7 @@ namespace {
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kInputChunk = 64 * 1024;
+constexpr size_t kOutputChunk = 4u << 20;
 
 void PutUInt32(uint8_t* p, uint32_t v)
 {
@@ -45,15 +46,17 @@ private:
 };
 
 // Inflates the scrambled stream `in` (unscrambling it with `keys` as it goes)
-// into `out`, at most `limit` bytes. True only when the stream ends within them.
-bool InflateScrambled(const uint8_t* in, size_t inSize, KeyStream& keys, size_t limit, std::vector<uint8_t>& out)
+// into `out`, at most `limit` bytes. True only when the stream ends within
+// them and nothing follows it. The output block is allocated at `limit` but
+// not cleared: pages are touched only as inflated bytes arrive, so a false
+// announcement costs no more memory than the stream really yields.
+bool InflateScrambled(const uint8_t* in, size_t inSize, KeyStream& keys, size_t limit, ByteBlock& out)
 {
     Inflater z;
     if (!z.ok())
         return false;
-    // Grow towards the announced length as output arrives, so a false
-    // announcement costs no more memory than the stream really yields.
-    out.resize(std::min(limit, inSize * 4 + 4096));
+    out.bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(limit, 1));
+    out.size = 0;
     uint8_t chunk[kInputChunk];
     size_t consumed = 0;
     size_t produced = 0;
@@ -68,35 +71,29 @@ bool InflateScrambled(const uint8_t* in, size_t inSize, KeyStream& keys, size_t 
             z->next_in = chunk;
             z->avail_in = static_cast<uInt>(n);
         }
-        if (produced == out.size() && out.size() == limit) {
-            // Output full: only the end of the stream may follow. A one-byte
-            // probe tells the end marker from excess data.
-            uint8_t probe;
-            z->next_out = &probe;
-            z->avail_out = 1;
-            const int status = inflate(z.get(), Z_NO_FLUSH);
-            if (z->avail_out == 0)
-                return false;
-            if (status == Z_STREAM_END)
-                break;
-            if (status != Z_OK && status != Z_BUF_ERROR)
-                return false;
-            continue;
-        }
-        if (produced == out.size())
-            out.resize(std::min(limit, std::max<size_t>(out.size() * 2, 4096)));
-        z->next_out = out.data() + produced;
-        z->avail_out = static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        // Output in bounded chunks; once the announced length is reached a
+        // one-byte probe tells the end marker from excess data.
+        uint8_t probe;
+        const bool full = produced == limit;
+        z->next_out = full ? &probe : out.data() + produced;
+        z->avail_out = full ? 1 : static_cast<uInt>(std::min(limit - produced, kOutputChunk));
         const uInt room = z->avail_out;
         const int status = inflate(z.get(), Z_NO_FLUSH);
-        produced += room - z->avail_out;
-        if (status == Z_STREAM_END)
+        if (full && z->avail_out == 0)
+            return false;  // more than announced
+        if (!full)
+            produced += room - z->avail_out;
+        if (status == Z_STREAM_END) {
+            // Nothing may follow the stream: trailing bytes would let a
+            // small stream pass the ratio test for a huge announcement.
+            if (z->avail_in != 0 || consumed != inSize)
+                return false;
             break;
+        }
         if (status != Z_OK && status != Z_BUF_ERROR)
             return false;
     }
-    out.resize(produced);
-    out.shrink_to_fit();
+    out.size = produced;
     return true;
 }
 
@@ -116,7 +113,8 @@ void ScrambleBytes(uint8_t* data, size_t size, uint32_t step, bool adding)
 
 std::vector<uint8_t> PackContainer(uint32_t magic, const uint8_t* payload, size_t size, uint32_t step)
 {
-    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    // Nothing is written that could not be read back.
+    if (size > kMaxPackedPayload)
         return {};
     std::vector<uint8_t> out;
     try {
@@ -142,9 +140,9 @@ std::vector<uint8_t> PackContainer(uint32_t magic, const std::vector<uint8_t>& p
     return PackContainer(magic, payload.data(), payload.size(), step);
 }
 
-bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step, std::vector<uint8_t>& payload)
+bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step, ByteBlock& payload)
 {
-    payload.clear();
+    payload = {};
     if (size < kHeaderSize)
         return false;
     KeyStream keys(step);
@@ -164,9 +162,27 @@ bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t
             return true;
     } catch (const std::bad_alloc&) {
     }
-    payload.clear();
-    payload.shrink_to_fit();
+    payload = {};
     return false;
+}
+
+bool UnpackContainer(const std::vector<uint8_t>& bytes, uint32_t magic, uint32_t step, ByteBlock& payload)
+{
+    return UnpackContainer(bytes.data(), bytes.size(), magic, step, payload);
+}
+
+bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step, std::vector<uint8_t>& payload)
+{
+    payload.clear();
+    ByteBlock block;
+    if (!UnpackContainer(bytes, size, magic, step, block))
+        return false;
+    try {
+        payload.assign(block.data(), block.data() + block.size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 bool UnpackContainer(const std::vector<uint8_t>& bytes, uint32_t magic, uint32_t step, std::vector<uint8_t>& payload)

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ByteBlock.h"
+
 inline constexpr uint32_t kScrambleSeed = 0x5EB1C3A7u;
 
 // One step per file kind. Odd values, so the state walks through all 2^32 values.
@@ -36,10 +38,13 @@ inline constexpr uint32_t kMagicShapes = 36202;
 inline constexpr uint32_t kMagicTemplates = 0xF039A2B4u;
 inline constexpr uint32_t kMagicGradientPresets = 0x34915099u;
 
-// Payloads announced above this are refused without allocating (the largest
-// shipped data file inflates to a few megabytes; a project with many big
-// pictures stays far below it).
-inline constexpr uint32_t kMaxPackedPayload = 1u << 30;
+// Payloads announced above this are refused without allocating, and nothing
+// larger is packed, so every file written reads back. Real payloads are far
+// smaller: the largest shipped data file (the font library) inflates to about
+// 12 MB (21 times less), templates and generated projects to tens of
+// kilobytes; what a project can grow by is its pictures (4 bytes a pixel:
+// 64 megapixels in all).
+inline constexpr uint32_t kMaxPackedPayload = 256u << 20;
 
 // The key stream, for callers that scramble piecewise.
 class KeyStream {
@@ -67,8 +72,14 @@ void ScrambleBytes(uint8_t* data, size_t size, uint32_t step, bool adding);
 // Unscrambles and inflates a container. False for a short block, another
 // magic, an announced length that is negative, above kMaxPackedPayload or
 // more than zlib could produce from the input, a damaged or truncated stream,
-// or a stream that inflates to more than announced. A stream that inflates to
-// less is accepted: the actual length is the payload's. The input stays as it is.
+// a stream that inflates to more than announced, or bytes after the stream.
+// A stream that inflates to less is accepted: the actual length is the
+// payload's. The input stays as it is. The ByteBlock form inflates straight
+// into uncleared storage; the vector form copies it (tests and tools).
+[[nodiscard]] bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step,
+                                   ByteBlock& payload);
+[[nodiscard]] bool UnpackContainer(const std::vector<uint8_t>& bytes, uint32_t magic, uint32_t step,
+                                   ByteBlock& payload);
 [[nodiscard]] bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step,
                                    std::vector<uint8_t>& payload);
 [[nodiscard]] bool UnpackContainer(const std::vector<uint8_t>& bytes, uint32_t magic, uint32_t step,

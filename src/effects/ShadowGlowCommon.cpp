@@ -76,12 +76,20 @@ IRect GrowRect(const IRect& r, int d)
 
 IRect OffsetWorkingRect(IRect& rclip, const IRect& ebox, const IRect& visible, int dx, int dy, int reach)
 {
-    const IRect reachable = GrowRect(visible, 3 * reach);
-    const IRect shadowSource = ShiftRect(ShiftRect(ebox, dx, dy).Intersect(reachable), -dx, -dy);
-    if (visible.IsEmpty() || shadowSource.IsEmpty())
+    // The mask is read at the visible area shifted back by the offset. Its
+    // blur (two box passes of radius R) is exact 2R inside any edge, and at
+    // an edge 3R outside ebox, where the coverage's blur has long vanished;
+    // beyond that edge the effect's coverage is 0, which the paint gives
+    // pixels outside the mask.
+    const IRect read = ShiftRect(visible, -dx, -dy);
+    const IRect reachable = GrowRect(ebox, 3 * reach);
+    if (visible.IsEmpty() || read.Intersect(reachable).IsEmpty())
         return {};
-    rclip = rclip.Union(shadowSource);
-    return GrowRect(shadowSource, 3 * reach);
+    const IRect mask = GrowRect(read, 2 * reach).Intersect(reachable);
+    const IRect coverage = mask.Intersect(ebox);
+    if (!coverage.IsEmpty())
+        rclip = rclip.Union(coverage);
+    return mask;
 }
 
 double KneeOf(Knee knee, float percent, bool sharp)
@@ -118,14 +126,25 @@ void BuildTable(Knee knee, double k, float strength, bool inverted, uint8_t tabl
 
 uint32_t OpaqueColor(const HslColor& color) { return 0xFF000000u | HslToRgb(color); }
 
+void BlurOrClear(AlphaMask& mask, float r)
+{
+    // Sizes come from files and views: a mask with no room inside the
+    // filter's border blurs to nothing rather than to a size failure.
+    if (!mask.BlurHasRegion(r)) {
+        mask.ClearForBlur();
+        return;
+    }
+    // A failed blur has been reported; the mask is then left as it came out.
+    (void)mask.Blur(r, mask);
+}
+
 bool BlurredCoverage(AlphaMask& mask, const IRect& rect, const AlphaMask& ai, IPoint aiPos, float r)
 {
     if (!VM_CHECK_NAMED("ai.Init(rcont.Width(),rcont.Height())!=NULL",
                         mask.Init(rect.Width(), rect.Height()) != nullptr))
         return false;
     mask.Paste(ai, aiPos.x - rect.left, aiPos.y - rect.top);
-    // A failed blur has been reported; the mask is then left as it came out.
-    (void)mask.Blur(r, mask);
+    BlurOrClear(mask, r);
     return mask.buf != nullptr;
 }
 
@@ -141,7 +160,7 @@ bool BlurredOutline(AlphaMask& mask, const IRect& rect, const NdOutline& outline
     // is not a program error: the mask stays empty.
     if (const_cast<NdOutline&>(outline).Render(mask, {rect.left, rect.top}) != 0)
         return true;
-    (void)mask.Blur(r, mask);
+    BlurOrClear(mask, r);
     return mask.buf != nullptr;
 }
 

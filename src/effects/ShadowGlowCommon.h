@@ -46,10 +46,11 @@ ShadowOffset DeriveOffset(const Matrix4& V, float distance, float angle);
 IRect ShiftRect(const IRect& r, int dx, int dy);
 IRect GrowRect(const IRect& r, int d);
 
-// Working rectangle of the offset effects (drop shadow, inner shadow) for the
-// visible area W: the object bounds shifted by the offset, limited to W grown
-// by 3R, shifted back (the coverage the visible part needs), united into
-// rclip, then grown by 3R for the blur. Empty when nothing is needed.
+// Working rectangle (the blurred mask) of the offset effects (drop shadow,
+// inner shadow, inner glow with no offset) for the visible area: where it is
+// read, the visible area shifted back by the offset, grown by the blur's 2R
+// and held to ebox grown by 3R. The coverage it needs is united into rclip.
+// Empty when the effect reads nothing but zero coverage there.
 IRect OffsetWorkingRect(IRect& rclip, const IRect& ebox, const IRect& visible, int dx, int dy, int reach);
 
 // The transfer curves: knots (0,0) (0.02,0.02) (k,0.98) (1,1) for spread,
@@ -68,6 +69,9 @@ uint32_t OpaqueColor(const HslColor& color);
 // The coverage of the working rectangle: a mask of `rect` with the object's
 // coverage `ai` (canvas position aiPos) pasted in, blurred by r. False (mask
 // empty) when the mask cannot be allocated; that is reported.
+// Blurs `mask` in place by `r`; a mask too small for the filter's border
+// becomes empty, as the filter would leave it, without a report.
+void BlurOrClear(AlphaMask& mask, float r);
 [[nodiscard]] bool BlurredCoverage(AlphaMask& mask, const IRect& rect, const AlphaMask& ai, IPoint aiPos, float r);
 
 // The same from an outline rendered with rect's top-left as canvas origin.

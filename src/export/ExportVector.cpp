@@ -6,6 +6,8 @@
 // and after so the canvas rebuilds them with its own matrices.
 #include "export/ExportVector.h"
 
+#include "export/RasterExport.h"
+
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
@@ -137,6 +139,15 @@ int ExportVector(NdSceneHolder& scene, const std::string& path, int type, float 
     const Matrix4 m1 = Matrix4::Scale(k, k);
     (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m1,m1,m1)", scene.NdGroup::Update(m1, m1, m1));
     const IRect area = scene.DocumentRect(k);
+    // Effects without a vector form are embedded as pictures of their
+    // object's size, and cairo's coordinates end near 2^23: a scene larger
+    // than any raster export may be is refused the same way, before any
+    // picture is attempted.
+    const IRect all = scene.GetBounds(true).Union(area);
+    if (all.Width() > kMaxRasterSide || all.Height() > kMaxRasterSide) {
+        scene.Invalidate();
+        return 1;
+    }
 
     const Matrix4 m0 = m1 * Matrix4::Translate(static_cast<float>(-area.left), static_cast<float>(-area.top));
     (void)VM_CHECK_CODE_NAMED("NdGroup::Update(m0,m0,m0)", scene.NdGroup::Update(m0, m0, m0));

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
@@ -310,16 +311,30 @@ SceneStrips::SceneStrips(NdScene& scene, float scale) : scene_(scene)
 
 SceneStrips::~SceneStrips()
 {
-    scene_.Invalidate();
-    DropLayers(scene_);
+    scene_.FreeRenderImages();
 }
 
 int SceneStrips::Render(SImage& strip, IPoint zpos, const RowsReady& ready)
 {
-    const int bands = first_ ? std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands) : 1;
+    // Each object's layer and effect masks are made for one band at a time:
+    // bands of at most kBandPixels keep them, and a reflection's mirrored
+    // rows, to a fraction of a strip however wide the export.
+    const int64_t rowsPerBand = std::max<int64_t>(kBandRowStep, kBandPixels / std::max(strip.w, 1));
+    int bands = static_cast<int>((strip.h + rowsPerBand - 1) / rowsPerBand);
+    if (first_)
+        bands = std::max(bands, std::clamp(strip.h / (2 * kBandRowStep), 1, kFirstStripBands));
+    // An export that can be cancelled also looks at `stopped_` between bands
+    // of about a million pixels.
+    if (stopped_) {
+        const int64_t pixels = static_cast<int64_t>(strip.w) * strip.h;
+        bands = std::max(bands, static_cast<int>(std::min<int64_t>((pixels + kPollBandPixels - 1) / kPollBandPixels,
+                                                                   std::max(strip.h / kBandRowStep, 1))));
+    }
     first_ = false;
     int top = 0;
     for (int b = 1; b <= bands; ++b) {
+        if (stopped_ && stopped_())
+            return 0;  // the caller sees the cancel; the rows left are never written
         int bottom = strip.h;
         if (b < bands)
             bottom = static_cast<int>(static_cast<int64_t>(strip.h) * b / bands) / kBandRowStep * kBandRowStep;
@@ -353,27 +368,19 @@ int SceneStrips::RenderRows(SImage& strip, int top, int bottom, IPoint zpos)
 // so only one object's layer is alive at a time.
 int SceneStrips::RenderRoot(SImage& img, IPoint zpos)
 {
-    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable)
-        return static_cast<int>(
+    if (scene_.blend != BLEND_OVER || scene_.reflect.enable || scene_.glitter.enable) {
+        const int result = static_cast<int>(
             VM_CHECK_CODE_NAMED("NdGroup::Render(img,zpos)", scene_.NdGroup::Render(img, zpos)));
+        scene_.FreeRenderImages();
+        return result;
+    }
     PushErrorContext(__LINE__, __FILE__, "NdGroup::Render(img,zpos)");
     for (auto& child : scene_.objs) {
         (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(img, zpos));
-        child->Invalidate();
-        DropLayers(*child);
+        NdGroup::FreeRenderImages(*child);
     }
     PopErrorContext();
     return 0;
-}
-
-void SceneStrips::DropLayers(NdObj& obj)
-{
-    obj.gimg.Free();
-    if (NdShape* shape = obj.AsShape())
-        shape->ai.Free();
-    if (auto* group = dynamic_cast<NdGroup*>(&obj))
-        for (auto& child : group->objs)
-            DropLayers(*child);
 }
 
 int MulDiv(int a, int b, int c)
@@ -511,6 +518,10 @@ int ExportLargeBanded(RasterJob& job, int kind, const BandRenderer& render, cons
         const double cpu0 = ThreadCpuSeconds();
         const long failed =
             VM_CHECK_CODE_NAMED("scene->ExportRender(img,zpos,scale)", render(strip->img, IPoint{-r.left, -s.first}, ready));
+        if (job.cancelled) {
+            ok = false;
+            break;
+        }
         if (!failed)
             ready(height);
         renderCpu += ThreadCpuSeconds() - cpu0;
@@ -553,11 +564,11 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
         ShowMessage(kCannotOpenText + job.path);
         return 1;
     }
-    // A cancel is the user's choice, not a failure to report.
-    const int failed = static_cast<int>(VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", [&] {
-        const int result = ExportLargeBanded(job, kind, render, progress, timeline);
-        return result == kExportCancelled && job.cancelled ? 0 : result;
-    }()));
+    const int failed = ExportLargeBanded(job, kind, render, progress, timeline);
+    // A write that failed (full disk, file-size limit) is the user's
+    // situation: the save message, no program-error report. A cancel is the
+    // user's choice, not a failure to report.
+    const bool writeFailed = failed && std::ferror(job.file);
     job.file = nullptr;
     if (job.cancelled) {
         out.Abort();
@@ -565,6 +576,10 @@ int WriteRasterFileBanded(RasterJob& job, int kind, const BandRenderer& render, 
     }
     if (failed) {
         out.Abort();  // the previous file, if any, stays as it was
+        if (writeFailed)
+            ShowMessage(kCannotSaveText + job.path);
+        else
+            (void)VM_CHECK_CODE_NAMED("ExportLarge(scene,mw,imt,scale)", failed);
         return 1;
     }
     if (!out.Commit()) {
@@ -610,6 +625,8 @@ int ExportRasterFile(NdScene& scene, const std::string& path, float scale, const
         return 1;
     }
 
+    if (job.cancelRequested)
+        strips.StopBetweenBands([&job] { return job.cancelled; });
     const BandRenderer render = [&](SImage& img, IPoint zpos, const RowsReady& ready) {
         return strips.Render(img, zpos, ready);
     };

@@ -142,21 +142,31 @@ struct RasterExportOptions {
 // per strip.) Whatever the strips and bands, the rows come out as one whole
 // render of the export rectangle would give them.
 //
-// The first strip is drawn in bands, each handed to the encoder at once, so
-// that the encoder starts early instead of waiting for a whole strip; later
-// strips are drawn while the encoder still works on the one before.
+// Strips are drawn in bands, each handed to the encoder at once: the first
+// strip in several, so that the encoder starts early instead of waiting for a
+// whole strip; every strip in bands of at most a quarter strip, which bounds
+// what the objects' layers and masks take. Later strips are drawn while the
+// encoder still works on the one before.
 class SceneStrips {
 public:
     static constexpr int kFirstStripBands = 8;
+    static constexpr int64_t kPollBandPixels = 1000000;
     // Band edges fall on multiples of this many rows, which keeps every band's
     // first pixel on the 64-byte alignment of the strip's buffer.
     static constexpr int kBandRowStep = 16;
+    // The most pixels a band holds: a quarter strip.
+    static constexpr int64_t kBandPixels = kStripPixels / 4;
 
     SceneStrips(NdScene& scene, float scale);
     // The layers hold export-scale pixels that no view can use again.
     ~SceneStrips();
     SceneStrips(const SceneStrips&) = delete;
     SceneStrips& operator=(const SceneStrips&) = delete;
+
+    // An export that can be cancelled draws every strip in bands of about a
+    // million pixels and looks at `stopped` between them, so that a cancel
+    // need not wait for a whole strip to be drawn.
+    void StopBetweenBands(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
     // One strip (rows uncleared), reporting rows as its bands are finished.
     int Render(SImage& strip, IPoint zpos, const RowsReady& ready);
@@ -166,10 +176,10 @@ public:
 
 private:
     int RenderRoot(SImage& img, IPoint zpos);
-    static void DropLayers(NdObj& obj);
 
     NdScene& scene_;
     bool first_ = true;
+    std::function<bool()> stopped_;
 };
 
 // The scene to `path` at `scale`. Failures show their message (extension,

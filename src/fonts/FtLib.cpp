@@ -460,7 +460,7 @@ bool FtLib::ReadLib(const std::string& path, const FontStatus& status)
 
 bool FtLib::ReadLibFromMemory(const uint8_t* bytes, size_t size)
 {
-    std::vector<uint8_t> payload;
+    ByteBlock payload;
     if (size == 0 || !UnpackContainer(bytes, size, kMagicFonts, kStepFonts, payload)) {
         LibraryFailure();
         return false;

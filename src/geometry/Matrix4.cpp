@@ -155,3 +155,11 @@ Point3 Matrix4::MapPoint(float x, float y, float z) const
     }
     return p;
 }
+
+bool IsSoundTransform(const Matrix4& m)
+{
+    for (float v : m.m)
+        if (!(v >= -kMaxTransformEntry && v <= kMaxTransformEntry))
+            return false;
+    return true;
+}

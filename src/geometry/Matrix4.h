@@ -11,6 +11,11 @@ struct Point3 {
     float z = 0;
 };
 
+// Placements read from files are refused beyond this size: a million pixels
+// (or a million times the unit outline) is far past any canvas, while the
+// products of such values still stay finite in single precision.
+inline constexpr float kMaxTransformEntry = 1e6f;
+
 struct Matrix4 {
     // Identity by default: every placement starts there.
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -45,3 +50,6 @@ struct Matrix4 {
 
     friend bool operator==(const Matrix4&, const Matrix4&) = default;
 };
+
+// Every entry finite and within kMaxTransformEntry.
+bool IsSoundTransform(const Matrix4& m);

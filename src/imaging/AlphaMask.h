@@ -40,6 +40,12 @@ public:
     // Two box-filter passes of radius round(radius); `out` is replaced (it
     // may be this mask). Returns 0, or the failure status after reporting it.
     int Blur(float radius, AlphaMask& out) const;
+    // Whether Blur finds a region inside its border of width round(radius)
+    // (else it reports the filter's size failure). A radius from a file may
+    // exceed what a small or cut-off mask offers: callers then take the
+    // filter's result, all border, with ClearForBlur instead.
+    bool BlurHasRegion(float radius) const;
+    void ClearForBlur();
     // table: 256 strengths indexed by coverage, or null.
     void PaintTo(SImage& img, IPoint pos, uint32_t color, const uint8_t* table, int mode) const;
     // height: 256 signed heights indexed by coverage.

@@ -249,7 +249,7 @@ bool BitmapMan::ReadEntry(Archive& ar)
     // forged size that must not be allocated.
     if (ar.Remaining() < 12)
         return false;
-    const uint8_t* header = ar.Data().data() + ar.Position();
+    const uint8_t* header = ar.Cursor();
     const int32_t w = LittleEndianInt32(header + 4);
     const int32_t h = LittleEndianInt32(header + 8);
     if (w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > (ar.Remaining() - 12) / 4)

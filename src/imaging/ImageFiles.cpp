@@ -20,6 +20,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Check.h"
@@ -35,6 +36,14 @@ constexpr uint64_t kMaxPixels = 100'000'000;
 constexpr png_uint_32 kMaxSide = 60000;
 // No chunk of a picture we accept needs more; larger ones are refused.
 constexpr png_alloc_size_t kMaxChunkBytes = 8'000'000;
+// Ancillary chunks kept at most (libpng's own default is 1000).
+constexpr png_uint_32 kMaxCachedChunks = 128;
+// A Huffman-coded JPEG spends at least one bit on every 8 x 8 block of every
+// component (the DC code), so no file holds more than 512 pixels a byte; a
+// header announcing far more than that over the file's size is forged, and
+// would otherwise decode to a huge grey picture. Arithmetic coding of a plain
+// picture can pack tighter, hence the wide margin.
+constexpr uint64_t kMaxJpegPixelsPerByte = 4096;
 // Deflate cannot expand data by more than 1032:1, so an input smaller than
 // its pixel data divided by this is truncated or forged.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -55,6 +64,13 @@ bool EndsWithNoCase(const std::string& s, const char* tail)
         if (std::tolower(static_cast<unsigned char>(part[i])) != tail[i])
             return false;
     return true;
+}
+
+// Pictures over the size limits are the user's situation, not damage: say so.
+void ShowTooLarge(const std::string& path)
+{
+    ShowMessage("File couldn't be loaded: " + path + " (pictures may have at most " + std::to_string(kMaxPixels) +
+                " pixels and " + std::to_string(kMaxSide) + " pixels a side)");
 }
 
 }  // namespace
@@ -103,24 +119,33 @@ struct PngReadGuard {
 };
 
 // Sets up the transformations and checks the header. Returns false for a
-// picture that is refused; 1 in `hasAlpha` when the result keeps an alpha
+// picture that is refused (`tooLarge` set when over the size limits); 1 in `hasAlpha` when the result keeps an alpha
 // channel, 0 when a filler byte 0xFF stands in for it.
-bool ReadPngHeader(PngReadGuard& g, uint64_t inputBytes, int& hasAlpha)
+bool ReadPngHeader(PngReadGuard& g, uint64_t inputBytes, int& hasAlpha, bool& tooLarge)
 {
     png_structp png = g.png;
     png_infop info = g.info;
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    // The sides are checked below, after the header, so that a picture over
+    // the limit can be told from a damaged one.
+    png_set_user_limits(png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+    // Chunks whose content is never used are skipped unread, so no length
+    // they announce is ever allocated: text, metadata, colour profiles.
+    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0eXIf\0iCCP\0sPLT\0tIME\0pCAL\0sCAL\0hIST\0oFFs\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, static_cast<int>(sizeof kIgnored / 5));
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const int bitsPerPixel = png_get_bit_depth(png, info) * png_get_channels(png, info);
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
-    if (pixels > kMaxPixels)
+    if (width > kMaxSide || height > kMaxSide || pixels > kMaxPixels) {
+        tooLarge = true;
         return false;
+    }
     if (inputBytes * kMaxDeflateRatio < pixels * bitsPerPixel / 8)
         return false;
 
@@ -189,8 +214,12 @@ int SImage::LoadPng(const char* path, const void* block, size_t blockSize)
         png_set_read_fn(g.png, &memory, ReadFromBlock);
 
     int hasAlpha = 0;
-    if (!ReadPngHeader(g, inputBytes, hasAlpha))
+    bool tooLarge = false;
+    if (!ReadPngHeader(g, inputBytes, hasAlpha, tooLarge)) {
+        if (tooLarge && path)
+            ShowTooLarge(path);
         return 0;
+    }
     if (!VM_CHECK_NAMED("png_get_bit_depth(png, info) == 8", png_get_bit_depth(g.png, g.info) == 8))
         return 0;
     const int nc = png_get_channels(g.png, g.info);
@@ -243,16 +272,24 @@ struct JpegReadGuard {
 
 // Reads the header and starts decompression. Greyscale comes out as RGB by
 // the library; CMYK and YCCK come out as CMYK, converted to RGB per row.
-bool StartJpeg(JpegReadGuard& g, FILE* file, int& cmyk)
+bool StartJpeg(JpegReadGuard& g, FILE* file, const uint8_t* block, uint64_t inputBytes, int& cmyk, bool& tooLarge)
 {
     j_decompress_ptr jpg = &g.jpg;
     if (setjmp(g.err.jump))
         return false;
     jpeg_create_decompress(jpg);
     g.created = true;
-    jpeg_stdio_src(jpg, file);
+    if (file)
+        jpeg_stdio_src(jpg, file);
+    else
+        jpeg_mem_src(jpg, block, static_cast<unsigned long>(inputBytes));
     jpeg_read_header(jpg, TRUE);
-    if (static_cast<uint64_t>(jpg->image_width) * jpg->image_height > kMaxPixels)
+    const uint64_t pixels = static_cast<uint64_t>(jpg->image_width) * jpg->image_height;
+    if (jpg->image_width > kMaxSide || jpg->image_height > kMaxSide || pixels > kMaxPixels) {
+        tooLarge = true;
+        return false;
+    }
+    if (pixels > inputBytes * kMaxJpegPixelsPerByte)
         return false;
     cmyk = jpg->jpeg_color_space == JCS_CMYK || jpg->jpeg_color_space == JCS_YCCK;
     jpg->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -313,6 +350,22 @@ int SImage::LoadJpeg(const std::string& path)
         ShowMessage("File couldn't be opened: " + path);
         return 0;
     }
+    struct stat st;
+    // Without a size the plausibility test must not refuse anything.
+    const uint64_t inputBytes =
+        fstat(fileno(file.get()), &st) == 0 ? static_cast<uint64_t>(st.st_size) : uint64_t{1} << 40;
+    return LoadJpegFrom(file.get(), nullptr, inputBytes, path.c_str());
+}
+
+int SImage::LoadJpegMemory(const void* block, size_t size)
+{
+    if (!block || size == 0)
+        return 0;
+    return LoadJpegFrom(nullptr, block, size, nullptr);
+}
+
+int SImage::LoadJpegFrom(FILE* file, const void* block, uint64_t inputBytes, const char* path)
+{
     JpegReadGuard g;
     g.jpg.err = jpeg_std_error(&g.err.pub);
     g.err.pub.error_exit = JpegErrorExit;
@@ -320,8 +373,12 @@ int SImage::LoadJpeg(const std::string& path)
     g.err.pub.output_message = JpegSilence;
 
     int cmyk = 0;
-    if (!StartJpeg(g, file.get(), cmyk))
+    bool tooLarge = false;
+    if (!StartJpeg(g, file, static_cast<const uint8_t*>(block), inputBytes, cmyk, tooLarge)) {
+        if (tooLarge && path)
+            ShowTooLarge(path);
         return 0;
+    }
     const jpeg_decompress_struct& jpg = g.jpg;
     if (!VM_CHECK(jpg.output_components == 3 || (cmyk && jpg.output_components == 4)))
         return 0;

@@ -357,7 +357,9 @@ bool WriteWebp(FILE* file, SImage& image, int kind, uint32_t background)
         WebPFree(out);
         return false;
     }
-    const bool written = VM_CHECK(fwrite(out,1,sz,file)==sz);
+    // A short write is a full disk or a file-size limit: the user's
+    // situation, which the export reports as a failed save (not a check).
+    const bool written = std::fwrite(out, 1, sz, file) == sz;
     WebPFree(out);
     return written;
 }

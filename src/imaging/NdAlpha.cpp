@@ -129,6 +129,18 @@ int AlphaMask::Blur(float radius, AlphaMask& out) const
     return 0;
 }
 
+bool AlphaMask::BlurHasRegion(float radius) const
+{
+    const int r = RoundBounded(radius);
+    return buf && (r <= 0 || (w - 2LL * r > 0 && h - 2LL * r > 0));
+}
+
+void AlphaMask::ClearForBlur()
+{
+    if (buf)
+        std::memset(buf, 0, static_cast<size_t>(w) * static_cast<size_t>(h));
+}
+
 void AlphaMask::PaintTo(SImage& img, IPoint pos, uint32_t color, const uint8_t* table, int mode) const
 {
     const IRect maskRect{pos.x, pos.y, pos.x + w, pos.y + h};

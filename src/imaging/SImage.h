@@ -82,6 +82,8 @@ public:
     // From the file at `path`, or from the memory block when `path` is null.
     [[nodiscard]] int LoadPng(const char* path, const void* block = nullptr, size_t blockSize = 0);
     [[nodiscard]] int LoadJpeg(const std::string& path);
+    // The JPEG reader over a memory block (no messages).
+    [[nodiscard]] int LoadJpegMemory(const void* block, size_t size);
     uint8_t* ExportRow(int y, uint32_t background, int kind);
     void Unpremultiply();
     int Enc64Png(std::string& out);
@@ -106,6 +108,11 @@ public:
     void MixedCopy(SImage& dst, IPoint pos) const;
     void TintRect(const IRect& r, uint32_t color, int kind);
     void TintOutside(const IRect& r, uint32_t color);
+
+private:
+    // The JPEG reader over a stream or a block of `inputBytes`; `path` names
+    // the file in messages (none for a block).
+    int LoadJpegFrom(FILE* file, const void* block, uint64_t inputBytes, const char* path);
 };
 
 // Base64 with the standard alphabet and "=" padding, no line breaks.

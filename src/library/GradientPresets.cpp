@@ -20,7 +20,7 @@ std::string GradientPresets::DefaultPath() { return StBase::exe_path + "/data/gs
 
 bool GradientPresets::ReadFromMemory(const uint8_t* bytes, size_t size)
 {
-    std::vector<uint8_t> payload;
+    ByteBlock payload;
     if (size == 0 || !UnpackContainer(bytes, size, kMagicGradientPresets, kStepGradientPresets, payload))
         return false;
     std::vector<std::unique_ptr<GradientPreset>> read;

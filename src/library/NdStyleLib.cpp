@@ -34,7 +34,7 @@ std::string NdStyleLib::DefaultPath() { return StBase::exe_path + "/data/style.d
 
 bool NdStyleLib::ReadFromMemory(const uint8_t* bytes, size_t size)
 {
-    std::vector<uint8_t> payload;
+    ByteBlock payload;
     if (size == 0 || !UnpackContainer(bytes, size, kMagicStyles, kStepStyles, payload))
         return false;
     NdGroup read;

@@ -17,7 +17,7 @@ void FreeShapeLibrary() { ShapeLib::slib.objs.clear(); }
 bool ShapeLib::ReadFromMemory(const uint8_t* bytes, size_t size)
 {
     objs.clear();
-    std::vector<uint8_t> payload;
+    ByteBlock payload;
     if (size == 0 || !UnpackContainer(bytes, size, kMagicShapes, kStepShapes, payload))
         return false;
     bool ok = false;

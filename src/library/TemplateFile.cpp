@@ -45,7 +45,7 @@ std::string TemplateFile::CategoryPath(const std::string& code) { return StBase:
 
 bool TemplateFile::ReadFromMemory(const uint8_t* bytes, size_t size)
 {
-    std::vector<uint8_t> payload;
+    ByteBlock payload;
     if (size == 0 || !UnpackContainer(bytes, size, kMagicTemplates, kStepTemplates, payload))
         return false;
     std::vector<std::unique_ptr<TmpScene>> read;

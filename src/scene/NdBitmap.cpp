@@ -160,9 +160,9 @@ bool NdBitmap::Read(Archive& ar)
     for (int i = 0; i < 3; ++i)
         cshift[i] = FiniteOr(ar.ReadFloat(), defaults[i]);
     opacity = std::clamp(FiniteOr(ar.ReadFloat(), 1.0f), 0.0f, 1.0f);
-    // The pictures are read before the objects that use them. A picture id
-    // the store does not hold is kept (saving writes it back) but the object
-    // is marked empty and draws nothing, instead of failing on every repaint.
+    // The pictures are read before the objects that use them. An object whose
+    // id the store does not hold draws nothing; the enclosing group drops it
+    // once read (NdGroup::ReadGroup).
     const SImage* si = StBase::bitman.GetBitmap(bmid, nullptr);
     empty = (si && si->IsValid()) ? 0 : 1;
     level = nullptr;
@@ -225,19 +225,21 @@ int NdBitmap::Render(SImage& img, IPoint zpos)
 {
     if (!BeginLayerRender(img, zpos))
         return 0;
-    if (!empty) {
-        if (!valid) {
-            if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
-                return 1;
-            WarpInto(gimg, {grect.left, grect.top});
-            gimg.ColorShift(cshift, opacity);
-            const IPoint offset{-grect.left, -grect.top};
-            if (glitter.enable)
-                glitter.Render(gimg, offset, 1.0f);
-            if (reflect.enable)
-                reflect.Render(gimg, offset, 1.0f);
-            valid = 1;
-        }
+    if (!empty && !valid) {
+        const int e = BuildLayer(
+            [this] {
+                if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
+                    return 1;
+                WarpInto(gimg, {grect.left, grect.top});
+                gimg.ColorShift(cshift, opacity);
+                if (glitter.enable)
+                    glitter.Render(gimg, {-grect.left, -grect.top}, 1.0f);
+                return 0;
+            },
+            1.0f);
+        if (e)
+            return e;
+        valid = 1;
     }
     CompositeLayer(img, zpos);
     return 0;

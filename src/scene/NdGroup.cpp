@@ -5,8 +5,10 @@
 
 #include "base/Archive.h"
 #include "base/Check.h"
+#include "scene/NdBitmap.h"
 #include "scene/NdFactory.h"
 #include "scene/NdShape.h"
+#include "scene/StBase.h"
 
 NdObj* NdGroup::Add(std::unique_ptr<NdObj> obj)
 {
@@ -341,8 +343,11 @@ bool NdGroup::ReadGroup(Archive& ar, int depth)
             return false;
         objs.push_back(std::move(child));
     }
+    // A picture object whose picture the file does not hold is dropped: it
+    // could never be drawn, and saving or copying it would meet a missing id.
     std::erase_if(objs, [](const auto& child) {
-        return child->type == ND_TEXT && TextOfTextObject(*child).empty();
+        return (child->type == ND_TEXT && TextOfTextObject(*child).empty()) ||
+               (child->type == ND_BITMAP && !StBase::bitman.GetBitmap(static_cast<const NdBitmap&>(*child).bmid, nullptr));
     });
     return true;
 }

@@ -77,6 +77,12 @@ public:
     // intersection leave r alone, a clipping mask intersects, the rest unite.
     static void AccumulateBounds(IRect& r, int mode, const IRect& child);
 
+    // Frees the images the last render kept (the group image, the layer
+    // images, the reflection), here and in every child, and marks the caches
+    // invalid: an export band's pixels are of no use to the next band.
+    void FreeRenderImages();
+    static void FreeRenderImages(NdObj& obj);
+
 protected:
     explicit NdGroup(int32_t typeCode) : NdObj(typeCode) {}
 

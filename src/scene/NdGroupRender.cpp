@@ -31,7 +31,8 @@ int NdGroup::Update(const Matrix4& m0, const Matrix4& ms, const Matrix4& mo)
 
 int NdGroup::Render(SImage& img, IPoint zpos)
 {
-    IRect rc = TargetRect(img, zpos);
+    const IRect view = TargetRect(img, zpos);
+    IRect rc = view;
     if (reflect.enable)
         reflect.Clip(rc);
     rc = rc.Intersect(bounds);
@@ -41,7 +42,7 @@ int NdGroup::Render(SImage& img, IPoint zpos)
             img.Fill(0);
         return 0;
     }
-    grect = rc;
+    PlanLayerRows(view, rc);
     // With its own mode plain "over" and nothing painted over or mirrored
     // from the whole group, composing plain children apart and then over the
     // target equals composing them onto the target, since over is
@@ -57,24 +58,52 @@ int NdGroup::Render(SImage& img, IPoint zpos)
 int NdGroup::RenderComposed(SImage& img, IPoint zpos)
 {
     layers_.clear();
-    // The image is recycled while the visible part keeps its size; its
-    // content is recomposed every time.
-    if (gimg.buf && gimg.w == grect.Width() && gimg.h == grect.Height()) {
-        gimg.Fill(0);
-    } else {
-        gimg.Free();
-        if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
-            return 1;
-    }
-    const IPoint offset{-grect.left, -grect.top};
-    for (auto& child : objs)
-        (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(gimg, offset));
-    if (glitter.enable)
-        glitter.Render(gimg, offset, 1.0f);
-    if (reflect.enable)
-        reflect.Render(gimg, offset, 1.0f);
+    const int e = BuildLayer(
+        [this] {
+            // The image is recycled while the visible part keeps its size;
+            // its content is recomposed every time.
+            if (gimg.buf && gimg.w == grect.Width() && gimg.h == grect.Height()) {
+                gimg.Fill(0);
+            } else {
+                gimg.Free();
+                if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
+                    return 1;
+            }
+            const IPoint offset{-grect.left, -grect.top};
+            for (auto& child : objs)
+                (void)VM_CHECK_CODE_NAMED("(*it)->Render(gimg,-grect.TopLeft())", child->Render(gimg, offset));
+            if (glitter.enable)
+                glitter.Render(gimg, offset, 1.0f);
+            return 0;
+        },
+        1.0f);
+    if (e)
+        return e;
     CompositeWithReflection(img, zpos, gimg, grect);
     return 0;
+}
+
+void NdGroup::FreeRenderImages()
+{
+    gimg.Free();
+    reflect.rimg.v.Free();
+    Invalidate();
+    layers_.clear();
+    for (auto& child : objs)
+        FreeRenderImages(*child);
+}
+
+void NdGroup::FreeRenderImages(NdObj& obj)
+{
+    if (auto* group = dynamic_cast<NdGroup*>(&obj)) {
+        group->FreeRenderImages();
+        return;
+    }
+    obj.gimg.Free();
+    obj.reflect.rimg.v.Free();
+    if (NdShape* shape = obj.AsShape())
+        shape->ai.Free();
+    obj.Invalidate();
 }
 
 namespace {

@@ -238,11 +238,12 @@ bool NdObj::ReadBase(Archive& ar)
     blend = ar.ReadInt32();
     if (blend < BLEND_OVER || blend > BLEND_ADD)
         blend = BLEND_OVER;
-    // A non-finite matrix entry would make every later conversion to pixels
-    // undefined; it takes the identity's value.
-    const Matrix4 identity;
+    // A non-finite or absurd placement (beyond a million pixels) refuses the
+    // record: no exporter or effect could work with it.
     for (int i = 0; i < 16; ++i)
-        transform.m[i] = FiniteOr(ar.ReadFloat(), identity.m[i]);
+        transform.m[i] = ar.ReadFloat();
+    if (!IsSoundTransform(transform))
+        return false;
     if (!reflect.Read(ar) || !glitter.Read(ar))
         return false;
     valid = 0;
@@ -251,7 +252,8 @@ bool NdObj::ReadBase(Archive& ar)
 
 bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
 {
-    IRect rc = TargetRect(img, zpos);
+    const IRect view = TargetRect(img, zpos);
+    IRect rc = view;
     if (reflect.enable)
         reflect.Clip(rc);
     rc = rc.Intersect(bounds);
@@ -260,14 +262,57 @@ bool NdObj::BeginLayerRender(SImage& img, IPoint zpos)
             img.Fill(0);
         valid = 1;
         grect = {};
+        layerArea_ = {};
+        mirrorRows_ = {};
         gimg.Free();
         return false;
     }
-    if (!empty && !(grect == rc)) {
+    if (empty)
+        return true;
+    if (!(layerArea_ == rc)) {
         valid = 0;
-        grect = rc;
+        layerArea_ = rc;
     }
+    if (!valid)
+        PlanLayerRows(view, rc);
     return true;
+}
+
+void NdObj::PlanLayerRows(const IRect& view, const IRect& rc)
+{
+    grect = rc;
+    mirrorRows_ = {};
+    if (!reflect.enable)
+        return;
+    const IRect shown = view.Intersect(bounds);
+    const IRect mirrored = reflect.r2c_.Intersect(bounds);
+    auto area = [](const IRect& r) { return r.IsEmpty() ? 0 : static_cast<int64_t>(r.Width()) * r.Height(); };
+    if (!mirrored.IsEmpty() && area(rc) > area(shown) + area(mirrored)) {
+        grect = shown.IsEmpty() ? IRect{} : shown;
+        mirrorRows_ = mirrored;
+    }
+}
+
+int NdObj::BuildLayer(const std::function<int()>& build, float reflectOpacity)
+{
+    if (mirrorRows_.IsEmpty()) {
+        if (const int e = build())
+            return e;
+        if (reflect.enable)
+            reflect.Render(gimg, {-grect.left, -grect.top}, reflectOpacity);
+        return 0;
+    }
+    const IRect shown = grect;
+    grect = mirrorRows_;
+    const int e = build();
+    if (!e)
+        reflect.Render(gimg, {-grect.left, -grect.top}, reflectOpacity);
+    grect = shown;
+    if (e || shown.IsEmpty()) {
+        gimg.Free();
+        return e;
+    }
+    return build();
 }
 
 void NdObj::CompositeLayer(SImage& img, IPoint zpos) const { CompositeWithReflection(img, zpos, gimg, grect); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,10 +136,26 @@ protected:
     // layer. False when nothing shows: the layer is dropped, and a clipping
     // mask clears the target, since nothing below it may stay visible.
     bool BeginLayerRender(SImage& img, IPoint zpos);
+    // Makes the cached layer over grect with `build` (which draws the
+    // object's own stack into gimg over grect; 0 on success) and the
+    // reflection image from it. When the rows the reflection mirrors lie
+    // apart from the part in view, they are drawn on their own first, so
+    // that no layer spans the rows between (a band near the bottom of a tall
+    // reflection would otherwise draw the whole object). `reflectOpacity`
+    // is the factor the reflection takes on top of its own opacity.
+    // grect (and mirrorRows_) for a render into `view` whose layer area,
+    // the mirrored rows included, is `rc`.
+    void PlanLayerRows(const IRect& view, const IRect& rc);
+    [[nodiscard]] int BuildLayer(const std::function<int()>& build, float reflectOpacity);
     // The reflection, then the cached layer, into `img` with the object's mode.
     void CompositeLayer(SImage& img, IPoint zpos) const;
     // The same for any layer image over `layerRect` (a group's image).
     void CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect) const;
+
+    // The area (view and mirrored rows, within the bounds) the cached layer
+    // was made for, and the mirrored rows when they are drawn apart.
+    IRect layerArea_;
+    IRect mirrorRows_;
 
     // The shared first part of every object record (after the type code).
     [[nodiscard]] bool ReadBase(Archive& ar);

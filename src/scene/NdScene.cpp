@@ -174,6 +174,16 @@ void NdScene::RememberStyles()
 
 void NdScene::Reset()
 {
+    ResetView();
+    transform = Matrix4();
+    type = ND_HOLDER;
+    objs.clear();
+    ClearUndo();
+    FreeBitmaps();
+}
+
+void NdScene::ResetView()
+{
     manipulating = 0;
     clickIndex = 0;
     activeText = nullptr;
@@ -181,13 +191,8 @@ void NdScene::Reset()
     zpos = {};
     MS = Matrix4();
     MO = Matrix4();
-    transform = Matrix4();
-    type = ND_HOLDER;
     selected = 0;
     valid = 0;
-    objs.clear();
-    ClearUndo();
-    FreeBitmaps();
 }
 
 // --- selection ------------------------------------------------------------------------

@@ -108,6 +108,10 @@ public:
     void FreeBitmaps();
 
     // --- project files (ProjectFile.cpp) -----------------------------------------
+    // Opens a project. On failure this scene, its undo history and its
+    // pictures stay as they were, and false comes back; a packed file has
+    // shown "File could not be opened: " + path, a JSON file shows nothing
+    // (the caller may say so).
     [[nodiscard]] bool OpenProject(const std::string& path);
     void SaveProject(const std::string& path);
     // The two readers behind OpenProject, over bytes already in memory (the
@@ -116,6 +120,10 @@ public:
     [[nodiscard]] bool ReadJsonText(const std::string& text);
 
 private:
+    // Interaction state cleared, zoom 1, origin (0, 0), no manipulation.
+    void ResetView();
+    // Takes over a scene read by OpenProject as the new, saved document.
+    void AdoptLoaded(NdScene& loaded);
     // The scene's selected flag follows its children.
     void SyncSelected();
     // Reports "selected!=0" and answers false when nothing is selected.

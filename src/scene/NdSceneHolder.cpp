@@ -153,6 +153,10 @@ bool NdSceneHolder::ReadLegacy(Archive& ar, int32_t version)
         if (!obj)
             continue;
         ImportLegacyEntry(*obj, entry);
+        // Sizes and positions whose product overflows (a height times the
+        // aspect) give a placement nothing can draw: the file is refused.
+        if (!IsSoundTransform(obj->transform))
+            return false;
         objs.push_back(std::move(obj));
     }
     return true;

@@ -266,6 +266,8 @@ bool NdShape::ReadJson(const Json::Value& value)
     Matrix4 N;
     ol.NormalizeMatrix(N);
     transform = N.Inverse() * m;
+    if (!IsSoundTransform(transform))
+        return false;
     empty = 0;
     valid = 0;
     return true;

@@ -54,6 +54,9 @@ public:
     int SplitContours(std::vector<std::unique_ptr<NdObj>>& list, size_t position) const;
 
 protected:
+    // The effect stack (without the reflection) into gimg over grect.
+    int RenderStack();
+
     explicit NdShape(int32_t typeCode) : NdObj(typeCode) {}
 
     // The shape record after the NdObj part (texts read theirs after it).

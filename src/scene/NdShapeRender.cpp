@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/Check.h"
+#include "effects/ShadowGlowCommon.h"
 #include "scene/NdShape.h"
 #include "svg/SvgEx.h"
 
@@ -83,81 +84,87 @@ int NdShape::Render(SImage& img, IPoint zpos)
 {
     if (!BeginLayerRender(img, zpos))
         return 0;
-    if (!empty) {
-        const IRect& rc = grect;
-        if (!valid) {
-            rclip = {};
-            grad.Clip(rclip, ebox, rc);
-            if (emboss.enable)
-                emboss.Clip(rclip, ebox, rc);
-            if (outshad.enable)
-                outshad.Clip(rclip, ebox, rc);
-            if (inshad.enable)
-                inshad.Clip(rclip, ebox, rc);
-            if (inglow.enable)
-                inglow.Clip(rclip, ebox, rc);
-            if (outglow.enable)
-                outglow.Clip(rclip, ebox, rc);
-
-            ai.Free();
-            if (!rclip.IsEmpty()) {
-                // A blurred coverage is rasterised 2r further on every side
-                // (two box passes of radius r), within ebox, past which the
-                // outline leaves nothing: the blurred values inside rclip are
-                // then those of the whole outline, wherever rclip lies. The
-                // margin is cut off again after the blur.
-                const int radius = blur > 0 ? RoundHalfAway(blur) : 0;
-                const IRect raster = radius > 0 ? rclip.Inflate(2 * radius).Intersect(ebox) : rclip;
-                if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
-                                   ai.Init(raster.Width(), raster.Height()) != nullptr)) {
-                    (void)wol.Render(ai, {raster.left, raster.top});
-                    if (radius > 0) {
-                        AlphaMask blurred;
-                        (void)ai.Blur(blur, blurred);
-                        if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
-                                           ai.Init(rclip.Width(), rclip.Height()) != nullptr))
-                            ai.Paste(blurred, raster.left - rclip.left, raster.top - rclip.top);
-                    }
-                }
-            }
-
-            if (!(gimg.w == grect.Width() && gimg.h == grect.Height() && gimg.buf)) {
-                gimg.Free();
-                if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
-                    return 1;  // Create has reported the missing memory
-            } else {
-                gimg.Fill(0);
-            }
-            const IPoint offset{-grect.left, -grect.top};
-            const IPoint aiPos{rclip.left, rclip.top};
-            const bool haveMask = ai.buf != nullptr;
-
-            // The raster stack: fill, gloss, inner shadow, inner glow, stroke,
-            // emboss, outer glow, drop shadow; the reflection captures the result.
-            if (haveMask)
-                grad.Render(gimg, offset, ai, aiPos, opacity);
-            if (glitter.enable)
-                glitter.Render(gimg, offset, opacity);
-            if (haveMask && inshad.enable)
-                inshad.Render(gimg, offset, ai, aiPos, opacity);
-            if (haveMask && inglow.enable)
-                inglow.Render(gimg, offset, ai, aiPos, opacity);
-            if (stroke.enable)
-                stroke.Render(gimg, offset, opacity);
-            if (haveMask && emboss.enable)
-                emboss.Render(gimg, offset, ai, aiPos, opacity);
-            // The glow draws from its own grown outline: it shows wherever
-            // it reaches, whether or not the object's coverage is in view.
-            if (outglow.enable)
-                outglow.Render(gimg, offset, ai, aiPos, opacity);
-            if (haveMask && outshad.enable)
-                outshad.Render(gimg, offset, ai, aiPos, opacity);
-            if (reflect.enable)
-                reflect.Render(gimg, offset, opacity);
-            valid = 1;
-        }
+    if (!empty && !valid) {
+        if (const int e = BuildLayer([this] { return RenderStack(); }, opacity))
+            return e;
+        valid = 1;
     }
     CompositeLayer(img, zpos);
+    return 0;
+}
+
+int NdShape::RenderStack()
+{
+    const IRect& rc = grect;
+    rclip = {};
+    grad.Clip(rclip, ebox, rc);
+    if (emboss.enable)
+        emboss.Clip(rclip, ebox, rc);
+    if (outshad.enable)
+        outshad.Clip(rclip, ebox, rc);
+    if (inshad.enable)
+        inshad.Clip(rclip, ebox, rc);
+    if (inglow.enable)
+        inglow.Clip(rclip, ebox, rc);
+    if (outglow.enable)
+        outglow.Clip(rclip, ebox, rc);
+
+    ai.Free();
+    if (!rclip.IsEmpty()) {
+        // A blurred coverage is rasterised 2r further on every side
+        // (two box passes of radius r), within ebox, past which the
+        // outline leaves nothing: the blurred values inside rclip are
+        // then those of the whole outline, wherever rclip lies. The
+        // margin is cut off again after the blur.
+        const int radius = blur > 0 ? RoundHalfAway(blur) : 0;
+        const IRect raster = radius > 0 ? rclip.Inflate(2 * radius).Intersect(ebox) : rclip;
+        if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
+                           ai.Init(raster.Width(), raster.Height()) != nullptr)) {
+            (void)wol.Render(ai, {raster.left, raster.top});
+            if (radius > 0) {
+                // A blur too wide for a tiny mask (sizes come from files)
+                // leaves nothing rather than a failed step.
+                AlphaMask blurred;
+                ai.Swap(blurred);
+                shadow_glow::BlurOrClear(blurred, blur);
+                if (VM_CHECK_NAMED("ai.Init(rclip.Width(),rclip.Height())!=NULL",
+                                   ai.Init(rclip.Width(), rclip.Height()) != nullptr))
+                    ai.Paste(blurred, raster.left - rclip.left, raster.top - rclip.top);
+            }
+        }
+    }
+
+    if (!(gimg.w == grect.Width() && gimg.h == grect.Height() && gimg.buf)) {
+        gimg.Free();
+        if (!gimg.Create(grect.Width(), grect.Height(), 0, 1))
+            return 1;  // Create has reported the missing memory
+    } else {
+        gimg.Fill(0);
+    }
+    const IPoint offset{-grect.left, -grect.top};
+    const IPoint aiPos{rclip.left, rclip.top};
+    const bool haveMask = ai.buf != nullptr;
+
+    // The raster stack: fill, gloss, inner shadow, inner glow, stroke,
+    // emboss, outer glow, drop shadow; the reflection captures the result.
+    if (haveMask)
+        grad.Render(gimg, offset, ai, aiPos, opacity);
+    if (glitter.enable)
+        glitter.Render(gimg, offset, opacity);
+    if (haveMask && inshad.enable)
+        inshad.Render(gimg, offset, ai, aiPos, opacity);
+    if (haveMask && inglow.enable)
+        inglow.Render(gimg, offset, ai, aiPos, opacity);
+    if (stroke.enable)
+        stroke.Render(gimg, offset, opacity);
+    if (haveMask && emboss.enable)
+        emboss.Render(gimg, offset, ai, aiPos, opacity);
+    // The glow draws from its own grown outline: it shows wherever
+    // it reaches, whether or not the object's coverage is in view.
+    if (outglow.enable)
+        outglow.Render(gimg, offset, ai, aiPos, opacity);
+    if (haveMask && outshad.enable)
+        outshad.Render(gimg, offset, ai, aiPos, opacity);
     return 0;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 #include "base/Archive.h"
 #include "base/AtomicFile.h"
@@ -18,6 +17,7 @@ namespace {
 
 constexpr const char* kOpenError = "File could not be opened: ";
 constexpr const char* kSaveError = "File could not be saved: ";
+constexpr size_t kMaxJsonText = 16u << 20;
 
 bool IsJsonPath(const std::string& path)
 {
@@ -31,9 +31,11 @@ bool IsJsonPath(const std::string& path)
 // Map from the JSON "typ" to type codes: 0 group, 1 shape, 2 text.
 bool TypeFromJson(const Json::Value& typ, int& code)
 {
-    if (!typ.isIntegral())
+    // isInt before asInt: an integer beyond 32 bits (or a huge integral
+    // double) would make the conversion throw.
+    if (!typ.isInt())
         return false;
-    switch (typ.asLargestInt()) {
+    switch (typ.asInt()) {
     case 0:
         code = ND_GROUP;
         return true;
@@ -82,6 +84,8 @@ bool ReadPatternGroup(NdGroup& parent, const Json::Value& desc, const Json::Valu
     const float x1 = static_cast<float>(Number(v1, "x")), y1 = static_cast<float>(Number(v1, "y"));
     group->transform = Matrix4::Scale(FiniteOr(x1 - x0, 1.0f), FiniteOr(y1 - y0, 1.0f)) *
                        Matrix4::Translate(FiniteOr((x0 + x1) / 2, 0.0f), FiniteOr((y0 + y1) / 2, 0.0f));
+    if (!IsSoundTransform(group->transform))
+        return false;
     parent.Add(std::move(group));
     return true;
 }
@@ -142,17 +146,26 @@ bool NdScene::ReadJsonText(const std::string& text)
 {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    // A group takes two JSON levels ("obj" array, description): deeper text
+    // than the object tree may hold is refused by the parser already.
+    builder["stackLimit"] = 2 * NdGroup::kMaxReadDepth + 16;
     Json::Value root;
     std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+    // The JSON library throws (nesting beyond its stack limit, a value of
+    // the wrong kind): no exception of it may leave the reader.
+    try {
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+            return false;
+        return ReadJson(root);
+    } catch (const std::exception&) {
         return false;
-    return ReadJson(root);
+    }
 }
 
 bool NdScene::ReadPacked(const std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> payload;
+    ByteBlock payload;
     if (bytes.empty() || !UnpackContainer(bytes, kMagicProject, kStepProject, payload))
         return false;
     try {
@@ -165,25 +178,51 @@ bool NdScene::ReadPacked(const std::vector<uint8_t>& bytes)
 
 bool NdScene::OpenProject(const std::string& path)
 {
-    Reset();
-    if (IsJsonPath(path)) {
-        // Lines are joined without their breaks, as the format has always been read.
-        std::ifstream in(path);
-        if (!in)
-            return false;
-        std::string text, line;
-        while (std::getline(in, line))
-            text += line;
-        const bool ok = ReadJsonText(text);
-        if (ok)
-            MarkSaved();
-        return ok;
-    }
+    // The file is read into a scene of its own: a failed open leaves this
+    // one, its history and its pictures as they were.
+    NdScene loaded;
+    const bool json = IsJsonPath(path);
+    bool ok = false;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes) || !ReadPacked(bytes)) {
-        ShowMessage(kOpenError + path);
+    if (json) {
+        // Lines are joined without their breaks, as the format has always
+        // been read. The parsed tree takes many times the text's size, so
+        // the text is capped far above any real description.
+        if (ReadWholeFile(path, bytes, kMaxJsonText)) {
+            std::string text;
+            text.reserve(bytes.size());
+            for (uint8_t c : bytes)
+                if (c != '\n')
+                    text += static_cast<char>(c);
+            bytes = {};
+            ok = loaded.ReadJsonText(text);
+        }
+    } else {
+        // A stream never takes much more room than its payload.
+        ok = ReadWholeFile(path, bytes, kMaxPackedPayload + (kMaxPackedPayload >> 8)) && loaded.ReadPacked(bytes);
+    }
+    if (!ok) {
+        // Pictures the failed read put in the store go again.
+        loaded.objs.clear();
+        FreeBitmaps();
+        if (!json)
+            ShowMessage(kOpenError + path);
         return false;
     }
-    MarkSaved();
+    AdoptLoaded(loaded);
     return true;
+}
+
+void NdScene::AdoptLoaded(NdScene& loaded)
+{
+    // The children move; the root's own record and the settings are copied.
+    std::vector<std::unique_ptr<NdObj>> children = std::move(loaded.objs);
+    loaded.objs.clear();
+    loaded.CopyTo(*this);
+    objs = std::move(children);
+    ResetView();
+    ClearUndo();
+    MarkSaved();
+    // Only now, with the new children live, may the old scene's pictures go.
+    FreeBitmaps();
 }

@@ -108,6 +108,12 @@ TEST(PackedFile, DamagedContainersFailCleanly)
     truncated.resize(truncated.size() - 10);
     std::vector<uint8_t> flipped = Container(kMagicProject, n, stream, kStepProject);
     flipped[flipped.size() / 2] ^= 0x55;
+    std::vector<uint8_t> trailing = stream;
+    trailing.push_back(0);
+    // A small stream padded with junk so that the file's size backs a huge
+    // announcement: the padding must not count.
+    std::vector<uint8_t> padded = Deflate(std::vector<uint8_t>(1000, 7));
+    padded.resize(200'000, 0x5A);
 
     struct Case {
         const char* name;
@@ -124,6 +130,10 @@ TEST(PackedFile, DamagedContainersFailCleanly)
         {"more than zlib can produce from the input",
          Container(kMagicProject, static_cast<int32_t>(stream.size() * 1033), stream, kStepProject)},
         {"above the cap", Container(kMagicProject, 0x7FFFFFFF, std::vector<uint8_t>(4'000'000, 0x11), kStepProject)},
+        {"one byte after the stream", Container(kMagicProject, n, trailing, kStepProject)},
+        {"junk after a small stream", Container(kMagicProject, 100'000'000, padded, kStepProject)},
+        {"just above the cap", Container(kMagicProject, static_cast<int32_t>(kMaxPackedPayload + 1),
+                                         std::vector<uint8_t>(300'000, 0x11), kStepProject)},
         {"truncated stream", truncated},
         {"damaged stream", flipped},
         {"header only", Container(kMagicProject, 0, {}, kStepProject)},

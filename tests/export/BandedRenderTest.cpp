@@ -415,3 +415,39 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BandedRender, ::testing::ValuesIn(kScenes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A band near the bottom of a tall reflection mirrors rows near the object's
+// top: the object draws those rows and the band's own, never the rows
+// between, so what a band costs does not grow with the object.
+TEST(BandedRenderMemory, ReflectionDrawsOnlyTheRowsItMirrors)
+{
+    Collector collector;
+    auto shape = RectShape(-50, -400, 50, 0);
+    shape->reflect.enable = 1;
+    shape->reflect.size = 1;
+    shape->outshad.enable = 1;
+    ASSERT_EQ(shape->Update(Matrix4(), Matrix4(), Matrix4()), 0);
+    NdGroup group;
+    group.Add(RectShape(-50, -400, 50, 0))->reflect.enable = 1;
+    group.reflect.enable = 1;
+    group.reflect.size = 1;
+    ASSERT_EQ(group.Update(Matrix4(), Matrix4(), Matrix4()), 0);
+
+    for (NdObj* obj : {static_cast<NdObj*>(shape.get()), static_cast<NdObj*>(&group)}) {
+        SImage band;
+        ASSERT_TRUE(band.Create(200, 7));
+        // Rows 380..387 of the reflection mirror rows -388..-381 of the object.
+        ASSERT_EQ(obj->Render(band, {100, -380}), 0);
+        EXPECT_LE(obj->gimg.h, 7);
+        EXPECT_LE(obj->reflect.rimg.v.h, 7);
+        int drawn = 0;
+        for (int x = 0; x < band.w; ++x)
+            drawn += band.Row(3)[x] != 0;
+        EXPECT_GT(drawn, 90) << "the reflection shows";
+    }
+    EXPECT_TRUE(collector.reports.empty());
+}
+
+}  // namespace

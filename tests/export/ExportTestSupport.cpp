@@ -37,11 +37,13 @@ double CompareAndKeep(const SImage& a, const SImage& b, const std::string& name,
             const uint32_t p = a.Row(y)[x];
             const uint32_t q = b.Row(y)[x];
             uint32_t d = 0xFF000000u;
+            // A difference in alpha alone shows in every channel.
+            const int alpha = std::abs(static_cast<int>(p >> 24) - static_cast<int>(q >> 24));
             for (int c = 0; c < 3; ++c) {
                 const int u = static_cast<int>((p >> (8 * c)) & 0xFF);
                 const int v = static_cast<int>((q >> (8 * c)) & 0xFF);
                 sums[c] += std::abs(u - v);
-                d |= static_cast<uint32_t>(std::min(255, 4 * std::abs(u - v))) << (8 * c);
+                d |= static_cast<uint32_t>(std::min(255, 4 * std::max(alpha, std::abs(u - v)))) << (8 * c);
             }
             diff.Row(y)[x] = d;
         }

@@ -2,7 +2,12 @@
 // pipeline, the size limits and the failure paths.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 
 #include "ExportTestSupport.h"
@@ -174,6 +179,49 @@ TEST(RasterExport, FailedExportKeepsThePreviousFile)
         EXPECT_NE(collector.reports.back().find("ExportLarge(scene,mw,imt,scale)"), std::string::npos);
         EXPECT_EQ(ReadText(path), "the previous good file");
     }
+}
+
+// A write that fails (here a file-size limit, as a full disk would) is the
+// user's situation: the save message, no report, the previous file byte for
+// byte, and no temporary file left beside it.
+TEST(RasterExport, FailedWriteShowsTheSaveMessageAndLeavesNoTemporary)
+{
+    const std::string folder = OutputFolder() + "/write-limit";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string previous = "the previous good file";
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const char* name : {"out.png", "out.jpg", "out.webp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        {
+            std::ofstream(path) << previous;
+        }
+        const int kind = OutputKindFromPath(path, false);
+        Collector collector;
+        RasterJob job;
+        job.bounds = {0, 0, 1500, 1700};
+        job.width = 1500;
+        job.height = 1700;
+        job.path = path;
+        PatternRenderer renderer;
+        struct rlimit small = old;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int result = WriteRasterFile(job, kind, renderer.Make());
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        EXPECT_NE(result, 0);
+        EXPECT_TRUE(collector.reports.empty()) << collector.reports.front();
+        EXPECT_EQ(collector.messages, std::vector<std::string>{"File could not be saved: " + path});
+        EXPECT_EQ(ReadText(path), previous);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++files;
+    EXPECT_EQ(files, 3);
 }
 
 TEST(RasterExport, UnopenableFileShowsTheMessage)

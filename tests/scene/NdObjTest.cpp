@@ -214,9 +214,13 @@ TEST_F(ObjTest, ArchiveRoundTrip)
     NdGroup back;
     ASSERT_TRUE(back.Read(in));
     EXPECT_EQ(in.Remaining(), 0u);
+    // A picture object whose picture the store does not hold is dropped: it
+    // could neither draw nor be saved again. The rest reads back equal.
+    ASSERT_EQ(back.objs.size(), 2u);
+    g.objs.erase(g.objs.begin() + 1);
     EXPECT_TRUE(back.Equals(g));
-    // A picture the store does not hold reads as empty and draws nothing.
-    EXPECT_EQ(back.objs[1]->empty, 1);
+    Archive again;
+    back.Write(again);
     SImage img;
     EXPECT_EQ(RenderToImage(back, img, 50, 50), 0);
 }
@@ -460,4 +464,28 @@ TEST_F(ObjTest, UiShapeBuildsContoursOnTheCanvas)
     EXPECT_EQ(Alpha(img, 30, 10), 0);
     u.Close(true);
     EXPECT_FALSE(u.ol.IsEmpty());
+}
+
+// A blur from a file may be anything up to the reader's cap; on a tiny shape
+// or in a view that cuts the mask short it leaves no room for the box filter,
+// which must then draw nothing rather than report a failed step.
+TEST_F(ObjTest, AnyBlurTheReaderAcceptsDrawsWithoutAReport)
+{
+    for (float blur : {20.0f, 1000.0f}) {
+        for (bool effects : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "blur " << blur << (effects ? " with effects" : ""));
+            NdGroup g;
+            auto* s = static_cast<NdShape*>(g.Add(RectShape(10, 10, 12, 12)));
+            s->blur = blur;
+            s->outshad.enable = s->outglow.enable = s->inshad.enable = s->inglow.enable = effects ? 1 : 0;
+            s->outshad.size = s->outglow.size = s->inshad.size = s->inglow.size = blur;
+            SImage img;
+            EXPECT_EQ(RenderToImage(g, img, 40, 40), 0);
+            // A one-row view through the middle of the shape.
+            SImage row;
+            EXPECT_EQ(RenderToImage(g, row, 40, 1, Matrix4(), {0, 11}), 0);
+            Archive ar;
+            g.Write(ar);
+        }
+    }
 }

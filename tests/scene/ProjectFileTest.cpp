@@ -2,8 +2,13 @@
 // damaged input.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/Archive.h"
 #include "base/Messages.h"
@@ -407,4 +412,195 @@ TEST_F(ProjectTest, JsonVariant)
         EXPECT_FALSE(scene.OpenProject(Path("bad.json"))) << bad;
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// --- hostile files -----------------------------------------------------------------
+
+TEST_F(ProjectTest, JsonNestingBeyondTheParserLimitFailsQuietly)
+{
+    CapturedReports cap;
+    NdScene scene;
+    // Brackets alone, 2 KB of them, and groups deeper than the tree may hold
+    // but shallower than the JSON library's own limit.
+    std::string deepGroups = R"({"typ":1,"d":[[0,0,0],[1,4,0],[1,4,4]]})";
+    for (int i = 0; i < 400; ++i)
+        deepGroups = R"({"typ":0,"obj":[)" + deepGroups + "]}";
+    for (const std::string& text :
+         {std::string(2048, '['), R"({"obj":)" + std::string(3000, '[') + std::string(3000, ']') + "}",
+          R"({"obj":[)" + deepGroups + "]}"}) {
+        EXPECT_FALSE(scene.ReadJsonText(text));
+        EXPECT_TRUE(scene.objs.empty());
+    }
+    EXPECT_TRUE(cap.reports.empty());
+}
+
+TEST_F(ProjectTest, JsonNumbersOfEveryKindInEveryNumericField)
+{
+    // Each value goes into each numeric field of a valid description; the
+    // reader keeps or refuses the object but never throws or reports, and
+    // what it keeps saves and draws.
+    const std::string values[] = {"18446744073709551615", "9223372036854775808", "-9223372036854775809",
+                                  "1e300",  "-1e300", "1e39", "1.5", "-1", "0.0", "\"1\"", "true", "null", "[]", "{}"};
+    const std::string fields[] = {"TYP", "X", "Y", "CMD", "A", "B", "C", "D", "TX", "TY", "R", "G", "BL"};
+    const std::string pattern =
+        R"({"obj":[{"typ":@TYP@,"d":[[@CMD@,@X@,0],[1,10,@Y@],[1,10,10]],"m":{"a":@A@,"b":@B@,"c":@C@,"d":@D@,)"
+        R"("tx":@TX@,"ty":@TY@},"clr":{"b":@R@,"c":@G@,"d":@BL@}}]})";
+    const std::map<std::string, std::string> defaults = {{"TYP", "1"}, {"X", "0"},  {"Y", "0"},  {"CMD", "0"},
+                                                         {"A", "1"},   {"B", "0"},  {"C", "0"},  {"D", "1"},
+                                                         {"TX", "0"},  {"TY", "0"}, {"R", "255"}, {"G", "0"},
+                                                         {"BL", "0"}};
+    CapturedReports cap;
+    for (const std::string& field : fields) {
+        for (const std::string& value : values) {
+            SCOPED_TRACE(field + " = " + value);
+            std::string text = pattern;
+            for (const auto& [key, fallback] : defaults) {
+                const size_t at = text.find("@" + key + "@");
+                ASSERT_NE(at, std::string::npos);
+                text.replace(at, key.size() + 2, key == field ? value : fallback);
+            }
+            NdScene scene;
+            if (scene.ReadJsonText(text)) {
+                Archive ar;
+                scene.Write(ar);
+                SImage img;
+                (void)img.Create(64, 64, 0);
+                scene.Invalidate();
+                (void)scene.ExportRender(img, {-32, -32}, 1);
+            }
+            EXPECT_TRUE(cap.reports.empty()) << (cap.reports.empty() ? "" : cap.reports.front());
+            cap.reports.clear();
+        }
+    }
+}
+
+TEST_F(ProjectTest, PictureObjectWithoutItsPictureIsDropped)
+{
+    CapturedReports cap;
+    NdScene source;
+    const std::string id = AddTestPicture();
+    auto picture = std::make_unique<NdBitmap>();
+    picture->bmid = id;
+    source.Add(std::move(picture));
+    source.Add(RectShape(0, 0, 10, 10))->name = "KEPT";
+    Archive ar;
+    source.Write(ar);
+    source.objs.clear();
+    StBase::bitman.Clear();
+    // The object's id (the last copy of it) names a picture the file lacks.
+    std::vector<uint8_t> bytes = ar.Data();
+    const auto at = std::find_end(bytes.begin(), bytes.end(), id.begin(), id.end());
+    ASSERT_NE(at, bytes.end());
+    *at = 'X';
+    WriteProject(Path("orphan.vm4"), Archive(bytes));
+
+    NdScene scene;
+    ASSERT_TRUE(scene.OpenProject(Path("orphan.vm4")));
+    ASSERT_EQ(scene.objs.size(), 1u);
+    EXPECT_EQ(scene.objs[0]->name, "KEPT");
+    scene.SaveProject(Path("again.vm4"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(cap.reports.empty()) << (cap.reports.empty() ? "" : cap.reports.front());
+}
+
+TEST_F(ProjectTest, FailedOpenKeepsTheSceneItsHistoryAndPictures)
+{
+    CapturedReports cap;
+    NdScene scene;
+    BuildRichScene(scene, AddTestPicture());
+    scene.SaveProject(Path("good.vm4"));
+    NdScene edited;
+    ASSERT_TRUE(edited.OpenProject(Path("good.vm4")));
+    ASSERT_TRUE(edited.SaveUndo());
+    edited.objs[0]->name = "EDITED";
+    NdSceneHolder before;
+    edited.CopyTo(before);
+    const size_t undoSteps = edited.undoes.size();
+    const size_t pictures = StBase::bitman.Count();
+
+    // A file whose pictures read but whose objects are cut short, a damaged
+    // stream, and a JSON file that fails half-way.
+    NdScene other;
+    other.Add(RectShape(0, 0, 4, 4));
+    SImage img;
+    (void)img.Create(4, 4, 0xFF00FF00u);
+    auto picture = std::make_unique<NdBitmap>();
+    picture->bmid = StBase::bitman.AddImage(img);
+    other.Add(std::move(picture));
+    Archive ar;
+    other.Write(ar);
+    other.objs.clear();
+    edited.FreeBitmaps();  // the store holds the live scene's pictures only
+    ASSERT_EQ(StBase::bitman.Count(), pictures);
+    std::vector<uint8_t> cut = ar.Data();
+    cut.resize(cut.size() - 20);
+    WriteProject(Path("cut.vm4"), Archive(cut));
+    std::vector<uint8_t> damaged = PackContainer(kMagicProject, ar.Data(), kStepProject);
+    damaged[damaged.size() / 2] ^= 0x40;
+    WriteBytes(Path("damaged.vm4"), damaged);
+    WriteText(Path("half.json"), R"({"obj":[{"typ":1,"d":[[0,0,0],[1,4,0],[1,4,4]]},{"typ":1,"d":5}]})");
+
+    for (const char* name : {"cut.vm4", "damaged.vm4", "half.json", "missing.vm4"}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        EXPECT_FALSE(edited.OpenProject(Path(name)));
+        EXPECT_TRUE(edited.Equals(before));
+        EXPECT_EQ(edited.objs[0]->name, "EDITED");
+        EXPECT_EQ(edited.undoes.size(), undoSteps);
+        EXPECT_TRUE(edited.IsModified());
+        EXPECT_EQ(StBase::bitman.Count(), pictures);
+        const bool json = std::string(name).ends_with(".json");
+        EXPECT_EQ(messages.size(), json ? 0u : 1u);
+    }
+    edited.Undo();
+    EXPECT_NE(edited.objs[0]->name, "EDITED");
+    EXPECT_TRUE(cap.reports.empty()) << (cap.reports.empty() ? "" : cap.reports.front());
+}
+
+TEST_F(ProjectTest, AbsurdPlacementsAreRefusedOnReading)
+{
+    CapturedReports cap;
+    for (float entry : {3e38f, -2e6f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+        SCOPED_TRACE(entry);
+        NdScene source;
+        source.Add(RectShape(0, 0, 2, 2))->transform.m[0] = entry;
+        Archive ar;
+        source.Write(ar);
+        WriteProject(Path("far.vm4"), ar);
+        messages.clear();
+        NdScene scene;
+        EXPECT_FALSE(scene.OpenProject(Path("far.vm4")));
+        EXPECT_EQ(messages.size(), 1u);
+    }
+    // The JSON variant, where the matrix times the outline's frame overflows.
+    NdScene scene;
+    EXPECT_FALSE(scene.ReadJsonText(R"({"obj":[{"typ":1,"d":[[0,0,0],[1,4,0],[1,4,4]],"m":{"a":3e38,"d":3e38}}]})"));
+    EXPECT_TRUE(cap.reports.empty());
+}
+
+TEST_F(ProjectTest, LegacyTextWhoseSizeOverflowsIsRefused)
+{
+    // Height 3e38 times the aspect 1.5 overflows single precision.
+    Archive ar;
+    ar.WriteInt32(14815);
+    ar.WriteInt32(3);  // legacy version
+    WriteColor(ar, 0, 0, 240);
+    ar.WriteInt32(1);
+    ar.WriteInt32(0);
+    ar.WriteInt32(0);
+    ar.WriteInt32(800);
+    ar.WriteInt32(600);
+    WriteLegacyEntry(ar, 1, 3, ND_TEXT, "Hi", {'A'}, nullptr, 0);
+    std::vector<uint8_t> bytes = ar.Data();
+    // The entry's height (the first of the two floats after the aspect).
+    const float aspect = 1.5f;
+    auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&aspect),
+                          reinterpret_cast<const uint8_t*>(&aspect) + 4);
+    ASSERT_NE(at, bytes.end());
+    const float huge = 3e38f;
+    std::memcpy(&*(at + 4), &huge, 4);
+    WriteProject(Path("legacy.vm4"), Archive(bytes));
+    NdScene scene;
+    EXPECT_FALSE(scene.OpenProject(Path("legacy.vm4")));
+    EXPECT_EQ(messages.size(), 1u);
 }

@@ -7,7 +7,9 @@
 #include "UiTestSupport.h"
 #include "effects/FiGradient.h"
 #include "imaging/HslColor.h"
+#include "imaging/ContourSpline.h"
 #include "ui/dialogs/ColorPick.h"
+#include "ui/dialogs/Graph.h"
 #include "ui/main/WindowMessages.h"
 
 using namespace ui;
@@ -172,4 +174,44 @@ TEST_F(ColorPickTest, GridSliderFieldsAndCancel)
     EXPECT_EQ(color, (HslColor{0, 240, 120}));
     EXPECT_EQ(owner.Count(WM_COLOR_CHANGED), before + 1);
     EXPECT_FALSE(pick.Shown());
+}
+
+TEST_F(ColorPickTest, GridLayoutsAndTheCurvePreview)
+{
+    // The palette's first column and row take the remainder.
+    ColorGrid grid;
+    grid.resize(2 + 17 * 10 + 5, 2 + 13 * 10 + 3);
+    EXPECT_EQ(grid.CellRect(0).Width(), 15);
+    EXPECT_EQ(grid.CellRect(0).Height(), 13);
+    EXPECT_EQ(grid.CellRect(1).left, 16);
+    EXPECT_EQ(grid.CellAt(16, 1), 1);
+    EXPECT_EQ(grid.CellAt(0, 0), -1);  // the frame
+    // Up to 12 used colours in one column, more in two of count/2 rows.
+    ColorUseGrid used;
+    used.resize(24, 134);
+    used.SetColors(std::vector<HslColor>(12));
+    EXPECT_EQ(used.columns, 1);
+    EXPECT_EQ(used.rows, 12);
+    used.SetColors(std::vector<HslColor>(14));
+    EXPECT_EQ(used.columns, 2);
+    EXPECT_EQ(used.rows, 7);
+
+    // The curve preview: a white column from the curve down, on dark grey.
+    ContourSpline linear;
+    const double x[] = {0, 1}, y[] = {0, 1};
+    ASSERT_TRUE(linear.Build(x, y, 2));
+    Graph graph;
+    graph.SetCurve(&linear);
+    SImage si;
+    ASSERT_TRUE(si.Create(41, 20, 0));
+    graph.Paint(si);
+    auto whiteRows = [&](int col) {
+        int n = 0;
+        for (int row = 2; row < si.h - 2; ++row)
+            n += si.Row(row)[col] == 0xFFFFFFFFu;
+        return n;
+    };
+    EXPECT_EQ(whiteRows(3), 0);            // near 0: nothing
+    EXPECT_EQ(whiteRows(20), 8);           // the middle: half the height, within the bevel
+    EXPECT_EQ(whiteRows(si.w - 3), si.h - 4);  // near 1: all of it
 }

@@ -433,7 +433,7 @@ TEST_F(DialogTest, WebpExportWritesTheFileItsFallbackAndTheSnippet)
     ASSERT_TRUE(fs::exists(dir / "my logo_fb.png"));
     EXPECT_EQ(PngSize(dir / "my logo_fb.png"), std::make_pair(300, 200));
     EXPECT_EQ(snippet,
-              "<picture><source srcset=\"my logo.webp\" type=\"image/webp\"><img src=\"my logo_fb.png\" "
+              "<picture><source srcset=\"my%20logo.webp\" type=\"image/webp\"><img src=\"my%20logo_fb.png\" "
               "alt=\"Website Vazo\" width=\"150\" height=\"100\"></picture>");
     EXPECT_NE(advice.find("fallback PNG for older browsers: my logo_fb.png"), std::string::npos);
     EXPECT_EQ(scene.transparent, 1);
@@ -531,10 +531,11 @@ TEST_F(DialogTest, SnippetEscapesAwkwardFileNamesAndCopiesAsText)
         const char* fallback;
         const char* snippet;
     } rows[] = {
-        {"webp", "a\"b.webp", "a\"b_fb.png",
-         "<picture><source srcset=\"a&quot;b.webp\" type=\"image/webp\"><img src=\"a&quot;b_fb.png\" alt=\"Website "
-         "Vazo\" width=\"10\" height=\"20\"></picture>"},
-        {"png", "x&y<z>.png", "", "<img src=\"x&amp;y&lt;z&gt;.png\" alt=\"Website Vazo\" width=\"10\" height=\"20\">"},
+        {"webp", "a\"b, c.webp", "a\"b, c_fb.png",
+         "<picture><source srcset=\"a%22b%2C%20c.webp\" type=\"image/webp\"><img src=\"a%22b%2C%20c_fb.png\" "
+         "alt=\"Website Vazo\" width=\"10\" height=\"20\"></picture>"},
+        {"png", "x&y<z>.png", "", "<img src=\"x&amp;y%3Cz%3E.png\" alt=\"Website Vazo\" width=\"10\" height=\"20\">"},
+        {"png", "100%.png", "", "<img src=\"100%25.png\" alt=\"Website Vazo\" width=\"10\" height=\"20\">"},
         {"jpeg", "it's.jpeg", "", "<img src=\"it&#39;s.jpeg\" alt=\"Website Vazo\" width=\"10\" height=\"20\">"},
     };
     for (const Row& r : rows) {

@@ -21,6 +21,7 @@
 #include "../scene/SceneFixture.h"
 #include "base/Settings.h"
 #include "export/ClipboardBlock.h"
+#include "fonts/FtLib.h"
 #include "scene/NdBitmap.h"
 #include "scene/NdScene.h"
 #include "scene/NdText.h"
@@ -187,8 +188,9 @@ void ExpectMenu(const ui::SMenu& menu, const std::vector<MenuRow>& rows, bool ic
         }
         EXPECT_EQ(item.Number(), row.number) << row.label;
         EXPECT_EQ(item.Label(), row.label);
-        if (icons)
+        if (icons) {
             EXPECT_EQ(item.HasIcon(), row.icon) << row.label;
+        }
     }
 }
 
@@ -470,18 +472,21 @@ TEST_F(MainWndTest, SaveAsWritesEveryFormatAndRemembersTheType)
     AddRect(-40, -20, 40, 20);
     struct Case {
         int index;
-        const char* name;
+        const char* chosen;
+        const char* written;
         std::string head;
-    } cases[] = {{1, "a.png", "\x89PNG"}, {2, "a.webp", "RIFF"},  {3, "a.svg", "<?xml"},
-                 {4, "a.pdf", "%PDF"},    {5, "a.eps", "%!PS"},   {6, "a.jpg", "\xFF\xD8\xFF"}};
+    } cases[] = {{1, "a.png", "a.png", "\x89PNG"}, {2, "a.webp", "a.webp", "RIFF"}, {3, "a.svg", "a.svg", "<?xml"},
+                 {4, "a.pdf", "a.pdf", "%PDF"},     {5, "a.eps", "a.eps", "%!PS"},   {6, "a.jpg", "a.jpg", "\xFF\xD8\xFF"},
+                 // The type, not the name, decides raster or vector.
+                 {6, "b.eps", "b.eps.jpg", "\xFF\xD8\xFF"}};
     for (const Case& c : cases) {
         wnd->saveIndex = c.index;
-        wnd->savePaths = {Path(c.name)};
+        wnd->savePaths = {Path(c.chosen)};
         wnd->MenuFile(ui::FILE_SAVE_AS);
-        std::ifstream in(Path(c.name), std::ios::binary);
+        std::ifstream in(Path(c.written), std::ios::binary);
         std::string head(c.head.size(), '\0');
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        EXPECT_EQ(head, c.head) << c.name;
+        EXPECT_EQ(head, c.head) << c.chosen;
         EXPECT_EQ(AppSettings().GetInt("files", "ext2", 0), c.index);
     }
     // The next Save As offers the type chosen last.
@@ -660,8 +665,9 @@ TEST_F(MainWndTest, DroppedFilesOpenOrImport)
 
 TEST_F(MainWndTest, RecentProjectsKeepTheLastEightThatStillExist)
 {
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(wnd->OpenProjectFile(SavedProject("r" + std::to_string(i) + ".vm4")));
+    for (const char* name : {"r0.vm4", "r1.vm4", "r2.vm4", "r3.vm4", "r4.vm4", "r5.vm4", "r6.vm4", "r7.vm4",
+                             "r8.vm4", "r9.vm4"})
+        ASSERT_TRUE(wnd->OpenProjectFile(SavedProject(name)));
     std::vector<std::string> recent = wnd->RecentProjects();
     ASSERT_EQ(recent.size(), 8u);
     EXPECT_EQ(recent[0], Path("r9.vm4"));
@@ -693,25 +699,37 @@ TEST_F(MainWndTest, AutosaveWritesARecoveryFileThatBringsTheWorkBack)
     EXPECT_EQ(fs::file_size(user), userBytes);  // never over the user's file
     EXPECT_TRUE(scene->IsModified());           // nor does it count as saved
 
-    // The next start (after a crash: the file is still there) offers it.
-    auto scene2 = std::make_unique<NdScene>();
-    auto wnd2 = std::make_unique<ScriptedWnd>(*scene2);
+    // While this run goes on, a second copy of the program leaves the file alone.
+    {
+        NdScene other;
+        ScriptedWnd second(other);
+        reports.clear();
+        EXPECT_FALSE(second.OfferRecovery());
+        EXPECT_TRUE(fs::exists(recovery));
+    }
+
+    // The run ends without closing (a crash); the next start offers the file.
+    wnd.reset();
+    scene = std::make_unique<NdScene>();
+    wnd = std::make_unique<ScriptedWnd>(*scene);
     reports.clear();
-    EXPECT_TRUE(wnd2->OfferRecovery());
-    EXPECT_EQ(scene2->objs.size(), 3u);
-    EXPECT_EQ(wnd2->View().projectPath, user);
-    EXPECT_TRUE(scene2->IsModified());
+    EXPECT_TRUE(wnd->OfferRecovery());
+    EXPECT_EQ(scene->objs.size(), 3u);
+    EXPECT_EQ(wnd->View().projectPath, user);
+    EXPECT_TRUE(scene->IsModified());
 
     // A save deletes it; so does a clean close.
     wnd->MenuFile(ui::FILE_SAVE);
     EXPECT_FALSE(fs::exists(recovery));
+    NdScene reread;
+    ASSERT_TRUE(reread.OpenProject(user));
+    EXPECT_EQ(reread.objs.size(), 3u);
     AddRect(0, 0, 1, 1);
     wnd->Autosave();
     ASSERT_TRUE(fs::exists(recovery));
     wnd->answers = {Answer::No};
     EXPECT_TRUE(CloseWindow());
     EXPECT_FALSE(fs::exists(recovery));
-    wnd2.reset();
 }
 
 // --- layout ---------------------------------------------------------------------------------------
@@ -743,6 +761,104 @@ TEST_F(MainWndTest, LayoutAtInterfaceScaleOneAndOneAndAHalf)
     EXPECT_EQ(wnd->minimumSize(), QSize(750, 500));
     wnd->resize(300, 200);
     EXPECT_EQ(wnd->size(), QSize(750, 500));
+}
+
+}  // namespace
+
+// --- a user's session from start to close ---------------------------------------------------------
+
+namespace {
+
+class StoryTest : public MainWndTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        // A face for the text, where the system has one.
+        for (const char* face : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+            if (fs::exists(face))
+                (void)FtLib::AddFont(face, false, -1);
+    }
+    static void TearDownTestSuite() { FtLib::FreeFt(); }
+
+    void Choose(int bar, int item)
+    {
+        wnd->SendMessage(ui::WM_BTN_CLICK, ui::IDC_BARBTN0 + bar);
+        ui::SMenu* menu = wnd->OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        for (int i = 0; i < menu->ItemCount(); ++i)
+            if (menu->ItemAt(i)->Number() == item && menu->ItemAt(i)->ItemKind() == ui::MenuButton::kText) {
+                menu->SendMessage(ui::WM_BTN_CLICK, ui::IDC_MENUITM0 + i);
+                Deliver();
+                return;
+            }
+        ADD_FAILURE() << "no item " << item;
+    }
+    void Type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&wnd->View(), &e);
+        }
+        Deliver();
+    }
+};
+
+TEST_F(StoryTest, MakeSaveExportCloseAndOpenAgain)
+{
+    if (FtLib::FontCount() == 0)
+        GTEST_SKIP() << "no font face to lay the text out with";
+    wnd->show();
+    // Started without a project: the template library is offered (its
+    // window is not part of this program yet, so nothing is picked).
+    wnd->PostMessage(ui::WM_FILE_COMMAND, ui::FILE_TEMPLATES, 1);
+    Deliver();
+    EXPECT_TRUE(wnd->isEnabled());
+    EXPECT_EQ(wnd->Count(ui::WM_REFRESH, 1), 1);
+
+    Choose(1, ui::EDIT_NEW_TEXT);
+    Type("!");
+    ASSERT_EQ(scene->objs.size(), 1u);
+    EXPECT_EQ(static_cast<NdText&>(*scene->objs[0]).text, "New Text Line!");
+    Choose(1, ui::EDIT_NEW_SHAPE);
+    ASSERT_EQ(scene->objs.size(), 2u);
+    Choose(1, ui::EDIT_UNDO);
+    EXPECT_EQ(scene->objs.size(), 1u);
+    Choose(1, ui::EDIT_REDO);
+    ASSERT_EQ(scene->objs.size(), 2u);
+    Choose(1, ui::EDIT_COPY);  // the new shape is the selection
+    Choose(1, ui::EDIT_PASTE);
+    ASSERT_EQ(scene->objs.size(), 3u);
+
+    // A click on empty canvas drops the selection (it is saved with the project).
+    Mouse(wnd->View(), QEvent::MouseButtonPress, 2, 2);
+    Mouse(wnd->View(), QEvent::MouseButtonRelease, 2, 2);
+    EXPECT_FALSE(scene->selected);
+    wnd->savePaths = {Path("story.vm4")};
+    Choose(0, ui::FILE_SAVE_AS_PROJECT);
+    EXPECT_EQ(wnd->windowTitle().toStdString(), "Velmora: story");
+    NdSceneHolder saved;
+    scene->CopyTo(saved);
+    wnd->saveIndex = 1;
+    wnd->savePaths = {Path("story.png")};
+    Choose(0, ui::FILE_SAVE_AS);
+    const QImage png(QString::fromStdString(Path("story.png")));
+    EXPECT_FALSE(png.isNull());
+
+    // A change, then closing: Cancel keeps the window, No closes it.
+    Choose(1, ui::EDIT_NEW_SHAPE);
+    wnd->answers = {Answer::Cancel, Answer::No};
+    EXPECT_FALSE(CloseWindow());
+    EXPECT_TRUE(CloseWindow());
+    wnd.reset();
+    scene.reset();
+
+    // The next start with the saved project shows what was saved.
+    scene = std::make_unique<NdScene>();
+    wnd = std::make_unique<ScriptedWnd>(*scene);
+    reports.clear();
+    ASSERT_TRUE(wnd->OpenProjectFile(Path("story.vm4")));
+    EXPECT_TRUE(scene->Equals(saved));
+    EXPECT_FALSE(scene->IsModified());
 }
 
 }  // namespace

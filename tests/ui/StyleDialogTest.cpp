@@ -331,6 +331,10 @@ TEST_F(StyleDialogTest, NumberBoxAppliesOnlyValuesInRange)
     Deliver();
     EXPECT_NEAR(shape->opacity, 0.21f, 1e-6);
     EXPECT_EQ(box->text(), "21");
+    // The slider's arrow keys count as a change too.
+    Key(opacity->Slider(), Qt::Key_Left);
+    EXPECT_NEAR(shape->opacity, 0.20f, 1e-6);
+    EXPECT_EQ(box->text(), "20");
     dlg->CloseOk();
 }
 

@@ -19,6 +19,7 @@
 #include "ui/dialogs/RoTmpLib.h"
 #include "ui/main/MainWnd.h"
 #include "ui/main/WindowMessages.h"
+#include "ui/platform/Reporter.h"
 #include "ui/platform/ResManager.h"
 
 namespace {
@@ -446,7 +447,12 @@ public:
         asked.push_back(text);
         return answer;
     }
-    std::string AskOpenPath(const std::string&, const QStringList&) override { return openPath; }
+    bool enabledWhenAsked = false;
+    std::string AskOpenPath(const std::string&, const QStringList&) override
+    {
+        enabledWhenAsked = isEnabled();
+        return openPath;
+    }
 };
 
 // Runs `act` on the library once it is up.
@@ -490,6 +496,8 @@ TEST_F(TemplateLibraryTest, LoadSavedOpensTheProjectAfterASinglePrompt)
     WhenLibraryOpens([](RoTmpLib& dlg) { Click(dlg.LoadButton()); });
     mwnd.MenuFile(ui::FILE_TEMPLATES);
     EXPECT_EQ(mwnd.asked.size(), 1u);
+    // The file dialog hangs from the main window: it must be usable again.
+    EXPECT_TRUE(mwnd.enabledWhenAsked);
     ASSERT_EQ(scene.objs.size(), 1u);
     EXPECT_EQ(scene.objs[0]->type, ND_SHAPE);
     EXPECT_EQ(mwnd.View().projectPath, project);
@@ -500,6 +508,28 @@ TEST_F(TemplateLibraryTest, LoadSavedOpensTheProjectAfterASinglePrompt)
     mwnd.MenuFile(ui::FILE_TEMPLATES);
     EXPECT_EQ(scene.objs.size(), 1u);
     EXPECT_EQ(mwnd.View().projectPath, project);
+}
+
+TEST_F(TemplateLibraryTest, MessagesNeverHangFromADisabledWindow)
+{
+    // While the library runs the main window is disabled; a message shown
+    // then (a category file that cannot be read) must stay answerable.
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != &main)
+        GTEST_SKIP() << "the platform does not activate windows";
+    EXPECT_EQ(ui::MessageParent(), &main);
+    main.setEnabled(false);
+    EXPECT_EQ(ui::MessageParent(), nullptr);
+
+    RoTmpLib dlg(scene);
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_EQ(ui::MessageParent(), &dlg);
+        dlg.EndDialog(RoTmpLib::Result::Cancel);
+    });
+    EXPECT_EQ(dlg.DoModal(&main), RoTmpLib::Result::Cancel);
 }
 
 }  // namespace

@@ -401,6 +401,11 @@ TEST_F(ToolEditTest, ButtonOpensAndClosesItsMenuAndOthersReplaceIt)
     Select({0});
     Open(ToolEdit::MenuKind::Scale);
     EXPECT_TRUE(tool->Button(0).Pressed());  // shown pressed while its menu is open
+    // It hangs below the button although the tool window is shorter than it:
+    // menus stay inside the main window, not inside the tool window.
+    const QPoint below = tool->Button(0).mapToGlobal(QPoint(0, tool->Button(0).height()));
+    EXPECT_EQ(tool->Menu()->geometry().topLeft(), below);
+    EXPECT_GT(tool->Menu()->height(), tool->height());
     Mouse(tool->Button(0), QEvent::MouseButtonPress, 5, 5);
     Deliver();
     EXPECT_EQ(tool->OpenMenu(), ToolEdit::MenuKind::None);

@@ -137,7 +137,8 @@ TEST_F(ToolObjectsTest, LibraryShapeIsAddedScaledAndColouredAsOneStep)
     ASSERT_EQ(scene.objs.size(), 1u);
     const NdObj& added = *scene.objs[0];
     EXPECT_TRUE(added.selected);
-    const Matrix4 expected = lib.GetShape(1, 3)->transform * Matrix4::Scale(100.0f);
+    // Library items count as one unit across: the fixture's are two pixels.
+    const Matrix4 expected = lib.GetShape(1, 3)->transform * Matrix4::Scale(50.0f);
     EXPECT_EQ(added.transform, expected);
     StyleValue colour;
     ASSERT_TRUE(added.GetValue("styles.gradient.color", colour));

@@ -33,6 +33,7 @@ public:
     // Out-of-range indices are ignored.
     void SetCurrent(int index);
     int Current() const { return current_; }
+    const std::vector<std::string>& Items() const { return items_; }
     void Next();
     void Previous();
     SMenu* Menu() const { return menu_.get(); }

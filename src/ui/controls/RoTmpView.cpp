@@ -71,7 +71,7 @@ void RoTmpView::ScrollTo(int offset)
         return;
     offset_ = d;
     // The tile under a still pointer is another one now.
-    if (hover_ != -1)
+    if (inside_)
         (void)SetHover(TileAt(pointer_.x(), pointer_.y()));
     update();
 }
@@ -135,7 +135,9 @@ bool RoTmpView::RenderThumbnail(int i)
 {
     Tile& tile = tiles_[static_cast<size_t>(i)];
     tile.done = true;
-    const IRect r = TileRect(i);
+    // Sized unscrolled: rounding a scrolled edge may move it by a pixel,
+    // and the thumbnail serves at every scroll offset.
+    const IRect r = RectFit::TileRect(tile.cells, cellSize_, 0);
     if (r.Width() <= 0 || r.Height() <= 0 || i >= tmp.Count())
         return false;
     SImage thumb;
@@ -261,11 +263,16 @@ bool RoTmpView::SetHover(int tile)
 
 bool RoTmpView::Moved(int x, int y)
 {
+    inside_ = true;
     pointer_ = QPoint(x, y);
     return SetHover(TileAt(x, y));
 }
 
-bool RoTmpView::Left() { return SetHover(-1); }
+bool RoTmpView::Left()
+{
+    inside_ = false;
+    return SetHover(-1);
+}
 
 bool RoTmpView::PressedAt(int x, int y)
 {

@@ -114,7 +114,8 @@ private:
     int hover_ = -1;
     int context_ = -1;
     int renders_ = 0;
-    QPoint pointer_;  // where the pointer was last seen over the gallery
+    QPoint pointer_;       // where the pointer was last seen over the gallery
+    bool inside_ = false;  // the pointer is over the gallery
     ViewScroll* scr_ = nullptr;
     SImage bgi;   // the gallery's background at its client size
     SImage si_;   // the composed frame

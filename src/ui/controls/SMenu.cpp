@@ -221,9 +221,13 @@ void SMenu::SetText(int id, const std::string& text)
 bool SMenu::Open(Window* owner, QRect frame)
 {
     owner_ = owner;
-    // Kept inside the owner's top-level window: moved left, then up.
+    // Kept inside the main window: moved left, then up. A tool window is a
+    // top-level of its own, owned by the main window: its menus may pass its
+    // edges, not the main window's.
     if (owner) {
         const QWidget* top = owner->window();
+        while (top->parentWidget() && (top->windowFlags() & Qt::Tool) == Qt::Tool)
+            top = top->parentWidget()->window();
         const QRect area(top->mapToGlobal(QPoint(0, 0)), top->size());
         if (frame.right() > area.right())
             frame.moveRight(area.right());

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHideEvent>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -14,7 +16,6 @@
 #include "effects/FiGradient.h"
 #include "scene/NdScene.h"
 #include "scene/UiText.h"
-#include "ui/dialogs/PaintText.h"
 #include "ui/main/WindowMessages.h"
 
 namespace ui {
@@ -310,9 +311,16 @@ void ColorStatHSL::OnPaint(QPainter& painter)
     SImage si;
     if (width() <= 0 || height() <= 0 || !VM_CHECK_NAMED("si.Create(dx,dy)", si.Create(width(), height(), kFace)))
         return;
-    QFont f("Arial");
-    f.setPixelSize(std::max(8, height() - 2));
-    PaintText(si, QRect(5, 0, width() - 10, height()), Qt::AlignCenter, text, Qt::black, f);
+    {
+        // Drawn on the image's own pixels: still one image, one blit.
+        QImage view(reinterpret_cast<uchar*>(si.buf), si.w, si.h, si.w * 4, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&view);
+        QFont f("Arial");
+        f.setPixelSize(std::max(8, height() - 2));
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(5, 0, width() - 10, height()), Qt::AlignCenter, QString::fromStdString(text));
+    }
     ToDevice(painter, si, 0, 0);
 }
 

@@ -16,7 +16,6 @@
 #include "base/Check.h"
 #include "ui/dialogs/ColorBtn2.h"
 #include "ui/dialogs/ColorPick.h"
-#include "ui/dialogs/PaintText.h"
 #include "ui/main/WindowMessages.h"
 
 namespace ui {
@@ -158,8 +157,6 @@ bool GradSlider::Released(int, int)
     drag_ = DragMode::Idle;
     return true;
 }
-
-bool GradSlider::DoubleClicked(int, int) { return false; }
 
 void GradSlider::Tick(int id)
 {

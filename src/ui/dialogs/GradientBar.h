@@ -71,7 +71,6 @@ public:
     bool PressedAt(int x, int y) override;
     bool Moved(int x, int y) override;
     bool Released(int x, int y) override;
-    bool DoubleClicked(int x, int y) override;
     void Tick(int id) override;
 
 private:

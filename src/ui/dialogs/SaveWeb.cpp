@@ -43,7 +43,7 @@ SaveWeb::SaveWeb(NdScene& scene, QWidget* parent, std::function<void(const char*
     : QDialog(parent), scene_(scene), openWebPage_(std::move(openWebPage))
 {
     setWindowTitle(QStringLiteral("Save for Web"));
-    link_ = new LinkCtrl(QStringLiteral("Not sure which format to choose?: Read our guide to web logo formats"), this);
+    link_ = new LinkCtrl(QStringLiteral("Choosing a format: Read our guide to web logo formats"), this);
     format_ = new QComboBox(this);
     format_->addItems({QStringLiteral("WebP (recommended: SEO boost!)"), QStringLiteral("PNG file"),
                        QStringLiteral("SVG (vector, always crisp and clear)"), QStringLiteral("JPEG (photo/gradients)")});

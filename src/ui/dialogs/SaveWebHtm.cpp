@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -38,14 +39,21 @@ std::string HtmlEscape(const std::string& text)
     return out;
 }
 
+std::string UrlOfFile(const std::string& file)
+{
+    // Sub-delimiters stay readable, except the comma, which separates the
+    // candidates of a srcset.
+    return QUrl::toPercentEncoding(QString::fromStdString(file), "!$&'()*+;=:@").toStdString();
+}
+
 std::string WebSnippet(const std::string& ext, const std::string& file, const std::string& fallback, int width,
                        int height)
 {
     const std::string size = " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"";
     if (ext == "webp")
-        return "<picture><source srcset=\"" + HtmlEscape(file) + "\" type=\"image/webp\"><img src=\"" +
-               HtmlEscape(fallback) + "\" alt=\"Website Vazo\"" + size + "></picture>";
-    return "<img src=\"" + HtmlEscape(file) + "\" alt=\"Website Vazo\"" + size + ">";
+        return "<picture><source srcset=\"" + HtmlEscape(UrlOfFile(file)) + "\" type=\"image/webp\"><img src=\"" +
+               HtmlEscape(UrlOfFile(fallback)) + "\" alt=\"Website Vazo\"" + size + "></picture>";
+    return "<img src=\"" + HtmlEscape(UrlOfFile(file)) + "\" alt=\"Website Vazo\"" + size + ">";
 }
 
 std::string WebAdvice(const std::string& ext, const std::string& file, const std::string& fallback, int width,

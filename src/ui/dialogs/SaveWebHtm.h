@@ -1,7 +1,8 @@
 // SaveWebHtm: the window after a web export with the HTML code that shows the
 // picture on a page, an advice line, and Copy (the code to the clipboard as
-// text). Every value placed in an attribute is HTML-escaped, so file names
-// with quotes, ampersands or angle brackets cannot break the markup.
+// text). File names go in as URLs and every attribute value is HTML-escaped,
+// so names with blanks, quotes, ampersands or angle brackets cannot break the
+// markup.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,10 @@ namespace ui {
 
 // The characters & < > " ' as character references.
 std::string HtmlEscape(const std::string& text);
+// A file name as a relative URL: blanks, commas, quotes, angle brackets,
+// percent signs and non-ASCII bytes percent-encoded (a blank or comma would
+// split a srcset entry).
+std::string UrlOfFile(const std::string& file);
 // The snippet: an <img> element, or for "webp" a <picture> element with the
 // WebP source and the PNG fallback.
 std::string WebSnippet(const std::string& ext, const std::string& file, const std::string& fallback, int width,

@@ -1,12 +1,14 @@
 #include "ui/forms/FcCtrl.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "ui/controls/BaseButton.h"
 #include "ui/controls/Slider2.h"
@@ -25,6 +27,21 @@ QRect ResolveRelative(const RelRect& r, int formWidth)
 }
 
 namespace {
+
+// Runs `handler` for the key presses of one widget; a true answer consumes the key.
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QObject* parent, std::function<bool(int)> handler) : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            return handler_(static_cast<QKeyEvent*>(e)->key());
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<bool(int)> handler_;
+};
 
 // An integer of the whole text (spaces around allowed); false otherwise.
 bool ParseInt(const std::string& text, int& out)
@@ -246,6 +263,20 @@ void FcSlider::Create(PnForm& form, const QFont& font, const RelRect& line, int 
     down_->SetAutoRepeat(true);
     Place(down_, {right - spinW, mid, right, line.bottom});
     QObject::connect(box_, &QLineEdit::textChanged, box_, [this](const QString&) { BoxChanged(); });
+    // The slider's own keys (arrows, typed digits) move it; here they also
+    // count as a change, like a drag.
+    slider_->installEventFilter(new KeyFilter(slider_, [this](int key) {
+        const int before = slider_->Value();
+        if (!slider_->OnKeyDown(key, {}))
+            return false;
+        if (slider_->Value() != before && enabled_) {
+            busy_ = true;
+            box_->setText(QString::number(slider_->Value()));
+            busy_ = false;
+            Report(slider_->Value());
+        }
+        return true;
+    }));
 }
 
 void FcSlider::BoxChanged()

@@ -278,8 +278,10 @@ void StyleDlg::EscapeClose() { Finish(); }
 void StyleDlg::OnDeactivated(QWidget* nowActive)
 {
     // Only another window of the program counts: a window manager that
-    // briefly activates nothing must not close the dialog.
-    if (finished_ || nowActive == nullptr || IsOwnWindow(this, nowActive) || QApplication::activePopupWidget())
+    // briefly activates nothing must not close the dialog, nor may a message
+    // box (it may belong to an editor the dialog opened).
+    if (finished_ || nowActive == nullptr || IsOwnWindow(this, nowActive) || QApplication::activePopupWidget() ||
+        QApplication::activeModalWidget() != nullptr)
         return;
     CloseOk();
 }

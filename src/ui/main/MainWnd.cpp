@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -46,6 +47,7 @@
 #include "scene/UiText.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/platform/ResManager.h"
+#include "ui/tools/ToolObjects.h"
 
 namespace ui {
 
@@ -545,6 +547,8 @@ void MainWnd::MenuFile(int command, bool atStartup)
         break;
     case FILE_SAVE_WEB:
         SaveForWeb();
+        scene_.valid = 0;
+        view_.update();
         break;
     case FILE_SAVE_PRINT:
         SaveForPrint();
@@ -658,7 +662,12 @@ void MainWnd::SaveAsCommand()
 bool MainWnd::SaveImageAs(const std::string& path, int index)
 {
     if (index == 1 || index == 2 || index == 6) {
-        return ExportRasterWithProgress(scene_, path, 1.0f, this, [this] { return AskJpegParams(); }) == 0;
+        // The chosen type decides raster or vector; a raster type with a name
+        // of another kind ("logo.eps") gets the type's own extension.
+        std::string target = path;
+        if (OutputKindFromPath(target, false) < 0)
+            target += index == 1 ? ".png" : index == 2 ? ".webp" : ".jpg";
+        return ExportRasterWithProgress(scene_, target, 1.0f, this, [this] { return AskJpegParams(); }) == 0;
     }
     return ExportVectorFile(path);
 }
@@ -732,8 +741,24 @@ std::string MainWnd::RecoveryPath()
     return (folder + "/recovery.vm4").toStdString();
 }
 
+bool MainWnd::HoldRecovery()
+{
+    if (recoveryLock_)
+        return true;
+    const QString path = QString::fromStdString(RecoveryPath());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto lock = std::make_unique<QLockFile>(path + ".lock");
+    lock->setStaleLockTime(0);  // only a live process holds it
+    if (!lock->tryLock(0))
+        return false;
+    recoveryLock_ = std::move(lock);
+    return true;
+}
+
 void MainWnd::Autosave()
 {
+    if (!HoldRecovery())
+        return;
     if (!scene_.IsModified()) {
         DeleteRecovery();
         return;
@@ -741,8 +766,6 @@ void MainWnd::Autosave()
     if (autosaved_ && scene_.Equals(*autosaved_))
         return;
     const std::string path = RecoveryPath();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // Writing a project marks the scene saved; the recovery copy must not.
     NdSceneHolder saved;
     scene_.savedCopy.CopyTo(saved);
@@ -759,6 +782,8 @@ void MainWnd::Autosave()
 
 void MainWnd::DeleteRecovery()
 {
+    if (!HoldRecovery())
+        return;
     std::error_code ec;
     std::filesystem::remove(RecoveryPath(), ec);
     autosaved_.reset();
@@ -768,7 +793,7 @@ bool MainWnd::OfferRecovery()
 {
     const std::string path = RecoveryPath();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (!HoldRecovery() || !std::filesystem::is_regular_file(path, ec))
         return false;
     if (!AskYesNo(kRecoveryQuestion)) {
         DeleteRecovery();
@@ -894,27 +919,9 @@ bool MainWnd::ImportImageFile(const std::string& path)
 
 void MainWnd::LibControl(int category, int shape, int)
 {
-    if (category < 0 || category >= ShapeLib::slib.CountCats() || shape < 0 ||
-        shape >= ShapeLib::slib.CountShapes(category))
-        return;
-    const NdObj* model = ShapeLib::slib.GetShape(category, shape);
-    if (!model)
-        return;
-    // With shapes selected the library shape replaces their outlines.
-    if (scene_.IsSelectedOfType(ND_SHAPE) > 0) {
-        scene_.ReplaceSelected(*model);
-    } else {
-        (void)scene_.SaveUndo();
-        std::unique_ptr<NdObj> copy = Clone(*model);
-        if (!copy)
-            return;
-        NdObj* obj = scene_.Add(std::move(copy));
-        obj->transform = Matrix4::Scale(100.0f);
-        obj->Invalidate();
-        scene_.SelectAll(0);
-        scene_.SelectOnly(obj);
-    }
-    PostMessage(WM_REFRESH, 0);
+    // Both kinds of click act the same (tools/ToolObjects.h).
+    if (ui::LibControl(scene_, ShapeLib::slib, category, shape))
+        PostMessage(WM_REFRESH, 0);
 }
 
 // --- Help commands ----------------------------------------------------------------------
@@ -1210,6 +1217,8 @@ void MainWnd::closeEvent(QCloseEvent* e)
     exiting_ = false;
     DeleteRecovery();
     e->accept();
+    // The editor ends with its main window, whatever tool windows remain.
+    QCoreApplication::quit();
 }
 
 void MainWnd::dragEnterEvent(QDragEnterEvent* e)

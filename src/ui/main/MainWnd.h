@@ -25,6 +25,7 @@
 
 class NdScene;
 class NdSceneHolder;
+class QLockFile;
 
 namespace ui {
 
@@ -215,6 +216,7 @@ private:
     void AfterLoad();
     void AddRecent(const std::string& path);
     void DeleteRecovery();
+    bool HoldRecovery();
     bool ExportVectorFile(const std::string& path);
     bool DrawBar(int w, int h);
     void ScaleMenu();
@@ -239,6 +241,9 @@ private:
     std::vector<std::string> recentShown_;
     bool exiting_ = false;
     std::unique_ptr<NdSceneHolder> autosaved_;  // what the recovery file holds
+    // Held while this run owns the recovery file: a second running copy of
+    // the program neither offers nor overwrites the first one's.
+    std::unique_ptr<QLockFile> recoveryLock_;
 };
 
 }  // namespace ui

@@ -4,8 +4,12 @@
 #include "ui/main/MainWnd.h"
 
 #include <QDialog>
+#include <QScreen>
 
+#include "library/NdStyleLib.h"
+#include "library/ShapeLib.h"
 #include "scene/NdScene.h"
+#include "scene/UiText.h"
 #include "ui/dialogs/ImgOptDlg.h"
 #include "ui/dialogs/InstallFonts.h"
 #include "ui/dialogs/JpegParams.h"
@@ -15,6 +19,7 @@
 #include "ui/forms/StyleDlg.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/platform/WebPages.h"
+#include "ui/tools/ToolWindows.h"
 
 namespace ui {
 
@@ -26,7 +31,11 @@ bool MainWnd::OpenTemplateLibrary(bool /*atStartup*/)
 {
     RoTmpLib dlg(scene_);
     dlg.openWebPage = [this](const char* page) { OpenWebPage(page); };
-    switch (dlg.DoModal(this)) {
+    const RoTmpLib::Result result = dlg.DoModal(this);
+    // The window is disabled while the library runs; the dialogs that follow
+    // hang from it and would be disabled with it.
+    setEnabled(true);
+    switch (result) {
     case RoTmpLib::Result::Opened:
         return true;
     case RoTmpLib::Result::NewBlank:
@@ -51,29 +60,42 @@ void MainWnd::OpenWebPage(const char* page) { (void)OpenWebPageInBrowser(page); 
 
 void MainWnd::ShowHelp() { (void)OpenHelpPage(); }
 
-// Default: no tool windows yet.
-void MainWnd::CreateToolWindows() {}
+// The objects library, the styles library and the edit tool, placed over
+// the window as it is shown, once.
+void MainWnd::CreateToolWindows()
+{
+    ToolSet& tools = AppTools();
+    if (tools.Exists())
+        return;
+    const QRect client(mapToGlobal(QPoint(0, 0)), size());
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    (void)tools.Create(*this, scene_, ShapeLib::slib, NdStyleLib::stlib, NdStyleLib::DefaultPath(),
+                       InitialToolRects(client, screenArea, UiText::interfaceScale));
+    if (ToolEdit* edit = tools.Edit())
+        edit->onAddFonts = [this] { InstallFonts(); };
+}
 
-// Default: no tool windows yet.
-void MainWnd::ShowToolWindow(int which, bool on) {}
+// 0 objects library, 1 styles library, 2 edit tool.
+void MainWnd::ShowToolWindow(int which, bool on) { AppTools().Show(which, on); }
 
-// Default: only the canvas follows the selection.
+// The canvas, the edit tool's buttons and the style dialog follow the selection.
 void MainWnd::OnSelectionChanged()
 {
     view_.update();
-    // The style dialog shows the new selection's values.
+    AppTools().SelectionChanged(scene_.selected != 0);
     if (StyleDlg* styles = StyleDlg::Active())
         styles->FollowSelection();
 }
 
-// Default: no edit tool with a popup yet.
-void MainWnd::OnCanvasPressed() {}
+// The edit tool's open menu closes.
+void MainWnd::OnCanvasPressed() { AppTools().CanvasPressed(); }
 
 // The style dialog on `page` (0: the page it showed last).
 void MainWnd::OpenStyleDialog(int page) { StyleDlg::OpenFor(scene_, this, page); }
 
-// Default: no styles window to refresh yet.
-void MainWnd::OnStyleChanged() {}
+// The styles window draws its previews anew, and reads the category list
+// again when a style was saved.
+void MainWnd::OnStyleChanged() { AppTools().StyleChanged(); }
 
 bool MainWnd::ShowImageOptions(bool forNew)
 {

@@ -12,9 +12,20 @@
 
 namespace ui {
 
+QWidget* MessageParent()
+{
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    // A dialog inherits its parent's disabled state: one shown over the
+    // main window while that is disabled (a modal dialog of ours runs)
+    // could never be answered.
+    return parent && parent->isEnabled() ? parent : nullptr;
+}
+
 ReportChoice ShowCriticalError(const std::string& report)
 {
-    QDialog dialog(QApplication::activeWindow());
+    QDialog dialog(MessageParent());
     dialog.setWindowTitle("Critical Error");
     auto* layout = new QVBoxLayout(&dialog);
     auto* text = new QPlainTextEdit(&dialog);
@@ -40,7 +51,7 @@ void InstallApplicationHooks()
     // ReportError ends the process with code 0 when the hook answers Cancel.
     SetReporterHook(ShowCriticalError);
     SetMessageHook([](const std::string& text) {
-        QMessageBox::information(QApplication::activeWindow(), "Velmora", QString::fromStdString(text));
+        QMessageBox::information(MessageParent(), "Velmora", QString::fromStdString(text));
     });
 }
 

@@ -7,7 +7,13 @@
 
 #include "base/Check.h"
 
+class QWidget;
+
 namespace ui {
+
+// The window a message box or report hangs from: the running modal dialog,
+// else the active window; none when that is disabled.
+QWidget* MessageParent();
 
 // Shows the dialog and answers the user's choice (does not end the process).
 ReportChoice ShowCriticalError(const std::string& report);

@@ -20,6 +20,34 @@ int ComboHeight() { return 5 + ToolScaled(20); }
 
 }  // namespace
 
+float ItemExtent(NdObj& item)
+{
+    // The sizes the library works with (thumbnails 35 pixels, new shapes
+    // 100) take an item one unit across; items that carry their size in
+    // their transform (the shipped ones are about 100 pixels) are measured
+    // at the identity view and brought to that unit.
+    item.Invalidate();
+    const Matrix4 identity;
+    if (item.Update(identity, identity, identity) != 0)
+        return 1;
+    float w = 0, h = 0;
+    if (item.type == ND_SHAPE || item.type == ND_TEXT) {
+        w = static_cast<float>(item.cbox.xMax - item.cbox.xMin) / 64.0f;
+        h = static_cast<float>(item.cbox.yMax - item.cbox.yMin) / 64.0f;
+    } else {
+        const IRect b = item.GetBounds(false);
+        w = static_cast<float>(b.Width());
+        h = static_cast<float>(b.Height());
+    }
+    item.Invalidate();
+    const float extent = std::max(w, h);
+    return extent > 0 ? extent : 1;
+}
+
+namespace {
+
+}  // namespace
+
 // --- ObjLibCtrl ----------------------------------------------------------------------
 
 int ObjLibCtrl::CellSize() { return ToolScaled(8) + ToolScaled(35); }
@@ -92,9 +120,11 @@ const SImage* ObjLibCtrl::Thumbnail(int n, bool hot)
     if (!VM_CHECK_NAMED("shp!=NULL", shp != nullptr))
         return nullptr;
     const HslColor colour = hot ? RgbToHsl(80, 147, 179) : HslColor{134, 94, 60};
+    const float unit = ItemExtent(*shp);
+    shp->Select(1);  // style keys reach selected objects only
     shp->SetValue("styles.gradient.color", StyleValue(colour));
     const float k = hot ? 1.0f : 0.8f;
-    const Matrix4 m = Matrix4::Scale(k * static_cast<float>(ToolScaled(35)));
+    const Matrix4 m = Matrix4::Scale(k * static_cast<float>(ToolScaled(35)) / unit);
     if (!VM_CHECK_NAMED("si.Create(dx,dy)", img.Create(c, c, 0) != 0))
         return nullptr;
     (void)VM_CHECK_CODE_NAMED("shp->Update(m,m,m)", shp->Update(m, m, m));
@@ -262,10 +292,11 @@ bool LibControl(NdScene& scene, ShapeLib& lib, int cat, int n)
     if (!obj)
         return false;
     (void)scene.SaveUndo();
+    const float unit = ItemExtent(*obj);
     NdObj* added = scene.Add(std::move(obj));
     scene.SelectOnly(added);
     scene.ChooseActiveText();
-    added->transform = added->transform * Matrix4::Scale(100.0f);
+    added->transform = added->transform * Matrix4::Scale(100.0f / unit);
     static const HslColor kColours[4] = {{19, 240, 120}, {141, 240, 106}, {79, 240, 94}, {31, 240, 120}};
     const int r = std::rand() % 32768;
     added->SetValue("styles.gradient.color", StyleValue(kColours[4 * r / 32768]));

@@ -16,6 +16,7 @@
 #include "ui/controls/ComboList.h"
 #include "ui/tools/BaseToolWnd.h"
 
+class NdObj;
 class NdScene;
 class ShapeLib;
 
@@ -101,8 +102,12 @@ private:
     ViewScroll scroll;
 };
 
+// The longer side of a library item at the identity view (1 when it has none).
+float ItemExtent(NdObj& item);
+
 // The main window's answer to 1033: with no shape selected, a new object of
-// the item's kind (one undo step), selected alone, scaled by 100 and filled
+// the item's kind (one undo step), selected alone, scaled to 100 pixels
+// (scale 100 of an item one unit across) and filled
 // with one of four colours; with shapes selected, the selected objects are
 // replaced by copies keeping their style, centre and area. False when the
 // indices are bad (after the checked-step report).

@@ -242,6 +242,15 @@ void ToolStyles::Refresh()
 
 void ToolStyles::DropPicture() { stylelib.DropPicture(); }
 
+bool ToolStyles::NamesChanged() const
+{
+    std::vector<std::string> names;
+    lib_.Names(names);
+    if (names.empty())
+        names.push_back("Empty");
+    return names != combo.Items();
+}
+
 void ToolStyles::Show(int cat) { stylelib.SetCategory(cat); }
 
 void ToolStyles::Step(int direction)

@@ -84,6 +84,9 @@ public:
     void Refresh();
     // The previews are drawn anew at the next paint (message 1050).
     void DropPicture();
+    // Whether the category list no longer shows the library's names (a
+    // style was saved or removed elsewhere).
+    bool NamesChanged() const;
 
     ComboList& Combo() { return combo; }
     StyleLibCtrl& Grid() { return stylelib; }

@@ -91,7 +91,12 @@ void ToolSet::SelectionChanged(bool selected)
 
 void ToolSet::StyleChanged()
 {
-    if (styles_)
+    if (!styles_)
+        return;
+    // A saved style changes the list; new recent styles only the previews.
+    if (styles_->NamesChanged())
+        styles_->Refresh();
+    else
         styles_->DropPicture();
 }
 

@@ -48,7 +48,8 @@ public:
     void Show(int which, bool on);
     // 1037 / 1038: the edit tool's buttons follow the selection.
     void SelectionChanged(bool selected);
-    // 1050: the style previews are drawn anew (new recent styles).
+    // 1050: the style previews are drawn anew (new recent styles); after a
+    // style was saved the category list is read again too.
     void StyleChanged();
     // 1039: the edit tool's menu closes.
     void CanvasPressed();
