@@ -62,3 +62,6 @@ endforeach()
 # bootstrap installs).
 add_test(NAME Install.TreeValidatesAndRunsWithoutTheBuildTree
          COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check-install.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+
+# The About box shows the credits; in a build tree they lie beside the data.
+configure_file(${CMAKE_SOURCE_DIR}/CREDITS ${CMAKE_BINARY_DIR}/CREDITS COPYONLY)

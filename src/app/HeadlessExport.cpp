@@ -107,7 +107,12 @@ public:
         if (!shown_ && Clock::now() - start_ < std::chrono::milliseconds(500))
             return;
         shown_ = true;
-        std::fprintf(stderr, "\rvelmora: exporting %s: %3d%%", output_.c_str(), 100 * done / total);
+        // One line, redrawn in place: a bar of the strips done and the percentage.
+        constexpr int kBarWidth = 30;
+        const int filled = kBarWidth * done / total;
+        const std::string bar = std::string(static_cast<size_t>(filled), '#') +
+                                std::string(static_cast<size_t>(kBarWidth - filled), '.');
+        std::fprintf(stderr, "\rvelmora: exporting %s [%s] %3d%%", output_.c_str(), bar.c_str(), 100 * done / total);
         std::fflush(stderr);
     }
 
@@ -177,8 +182,6 @@ int RunHeadlessExport(const CommandLine& cmd)
     });
 
     StBase::exe_path = FindDataFolder();
-    // The user's registered system fonts count here as in the editor.
-    CopyFontRegistrations(ui::QtSettings(), AppSettings());
     if (cmd.jpegQuality > 0)
         AppSettings().SetInt("Jpeg", "def_qual", cmd.jpegQuality);
     AppSettings().SetInt("Jpeg", "def_basel", cmd.jpegProgressive ? 0 : 1);
@@ -210,6 +213,7 @@ int RunHeadlessExport(const CommandLine& cmd)
             // The editor ends the process when the font library is damaged;
             // here the failure only matters for projects with text (below).
             collectingFontMessages = true;
+            CopyFontRegistrations(ui::QtSettings(), AppSettings());
             auto previousExit = FtLib::SetExitHook([](int) {});
             fontsLoaded = FtLib::InitFt(StBase::exe_path);
             (void)FtLib::SetExitHook(std::move(previousExit));

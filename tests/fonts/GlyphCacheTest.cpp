@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fonts/GlyphCache.h"
+#include "geometry/NdOutline.h"
 
 #include FT_OUTLINE_H
 
@@ -82,7 +83,7 @@ TEST_F(GlyphCacheTest, EntriesMatchADirectLoad)
             continue;
         }
         if (FT_Outline_Get_Orientation(&outline) == FT_ORIENTATION_POSTSCRIPT)
-            FT_Outline_Reverse(&outline);
+            NdOutline::Reverse(outline);
         ASSERT_EQ(cached.points.size(), static_cast<size_t>(outline.n_points));
         ASSERT_EQ(cached.contours.size(), static_cast<size_t>(outline.n_contours));
         for (int i = 0; i < outline.n_points; ++i) {

@@ -2,6 +2,7 @@
 // row conversions handed to the writers.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "base/Check.h"
 #include "base/Messages.h"
+#include "imaging/ImageWriters.h"
 #include "imaging/SImage.h"
 #include "support/Reports.h"
 
@@ -458,6 +460,71 @@ TEST(ExportRow, UnpremultiplyKeepsBgraOrder)
     EXPECT_EQ(img.buf[0], 0x80800000u);
     EXPECT_EQ(img.buf[1], 0u);
     EXPECT_EQ(img.buf[2], 0xFF336699u);
+}
+
+// Pictures over the side limit are refused with a message naming the limit;
+// a JPEG header that claims far more pixels than its file can carry is
+// refused as damage, before anything of that size is allocated.
+TEST(ImageRead, OversizedAndImplausiblePicturesAreRefused)
+{
+    Captured cap;
+    const fs::path dir = fs::temp_directory_path() / ("vm_oversize_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const int wide = 60001;
+    const std::vector<uint8_t> row(static_cast<size_t>(wide) * 3, 128);
+    const std::string png = (dir / "wide.png").string(), jpg = (dir / "wide.jpg").string();
+    {
+        FILE* f = std::fopen(png.c_str(), "wb");
+        PngRowWriter w;
+        ASSERT_TRUE(w.Begin(f, wide, 1, false, 72));
+        ASSERT_TRUE(w.WriteRow(row.data()));
+        ASSERT_TRUE(w.End());
+        std::fclose(f);
+        f = std::fopen(jpg.c_str(), "wb");
+        JpegRowWriter j;
+        ASSERT_TRUE(j.Begin(f, wide, 1, 72));
+        ASSERT_TRUE(j.WriteRow(row.data()));
+        ASSERT_TRUE(j.End());
+        std::fclose(f);
+    }
+    for (const std::string& path : {png, jpg}) {
+        SImage img;
+        EXPECT_EQ(img.Load(path), 0);
+        ASSERT_EQ(cap.messages.size(), 1u) << path;
+        EXPECT_EQ(cap.messages[0].rfind("File couldn't be loaded: " + path + " (", 0), 0u) << cap.messages[0];
+        EXPECT_NE(cap.messages[0].find("60000"), std::string::npos);
+        cap.messages.clear();
+    }
+
+    // A 16 x 16 JPEG whose frame header is patched to 10000 x 10000.
+    std::vector<uint8_t> bytes;
+    {
+        FILE* f = std::tmpfile();
+        JpegRowWriter j;
+        const std::vector<uint8_t> small(16 * 3, 90);
+        ASSERT_TRUE(j.Begin(f, 16, 16, 72));
+        for (int y = 0; y < 16; ++y)
+            ASSERT_TRUE(j.WriteRow(small.data()));
+        ASSERT_TRUE(j.End());
+        bytes.resize(static_cast<size_t>(std::ftell(f)));
+        std::rewind(f);
+        ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    SImage plain;
+    ASSERT_EQ(plain.LoadJpegMemory(bytes.data(), bytes.size()), 1);
+    for (size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = bytes[i + 7] = 10000 >> 8;
+            bytes[i + 6] = bytes[i + 8] = 10000 & 0xFF;
+            break;
+        }
+    SImage forged;
+    EXPECT_EQ(forged.LoadJpegMemory(bytes.data(), bytes.size()), 0);
+    EXPECT_FALSE(forged.IsValid());
+    EXPECT_TRUE(cap.reports.empty());
+    EXPECT_TRUE(cap.messages.empty());
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST(WebpWriter, LosslessRowsDecodeExactly)
     EXPECT_TRUE(cap.reports.empty());
 }
 
-TEST(Writers, LibraryErrorsFailQuietlyAndShortWebpWritesAreReported)
+TEST(Writers, LibraryErrorsAndShortWritesFailQuietly)
 {
     TempDir tmp;
     const fs::path path = tmp / "read-only";
@@ -335,9 +335,10 @@ TEST(Writers, LibraryErrorsFailQuietlyAndShortWebpWritesAreReported)
     EXPECT_TRUE(cap.reports.empty());
     {
         FilePtr file(std::fopen(path.c_str(), "rb"));
+        // A short write is a full disk or a size limit: the export's failed
+        // save, not a program error.
         EXPECT_FALSE(WriteWebp(file.get(), img, EXPORT_WEBP, 0));
-        ASSERT_EQ(cap.reports.size(), 1u);
-        EXPECT_NE(cap.reports[0].find("fwrite(out,1,sz,file)==sz"), std::string::npos) << cap.reports[0];
+        EXPECT_TRUE(cap.reports.empty());
     }
 }
 

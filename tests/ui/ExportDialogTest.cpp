@@ -19,6 +19,7 @@
 #include "export/RasterExport.h"
 #include "scene/NdScene.h"
 #include "ui/controls/LinkCtrl.h"
+#include "ui/dialogs/ColorBtn2.h"
 #include "ui/dialogs/ExportProgress.h"
 #include "ui/dialogs/ImgOptDlg.h"
 #include "ui/dialogs/JpegParams.h"
@@ -306,7 +307,7 @@ TEST_F(DialogTest, BackgroundChoiceIsStoredOnOk)
         dlg.show();
         dlg.SetColor({80, 200, 100});
         dlg.BackgroundList()->setCurrentIndex(r.index);
-        EXPECT_EQ(dlg.ColorButton()->isEnabled(), r.index == ImgOptDlg::BG_COLOR);
+        EXPECT_EQ(dlg.ColorButton()->IsEnabled(), r.index == ImgOptDlg::BG_COLOR);
         EXPECT_EQ(dlg.ColorLabel()->isEnabled(), r.index == ImgOptDlg::BG_COLOR);
         EXPECT_TRUE(Ok(dlg));
         EXPECT_EQ(scene.transparent, r.transparent) << r.index;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "scene/NdText.h"
 #include "scene/StBase.h"
 #include "scene/UiText.h"
+#include "ui/dialogs/RoTmpLib.h"
 #include "ui/main/MainWnd.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/platform/ResManager.h"
@@ -76,6 +78,15 @@ public:
         if (saveIndex > 0)
             index = saveIndex;
         return Next(savePaths);
+    }
+    int styleDialogs = 0;
+    bool useLibrary = false;
+    bool ShowImageOptions(bool) override { return true; }
+    bool AskJpegParams() override { return true; }
+    void OpenStyleDialog(int) override { ++styleDialogs; }
+    bool OpenTemplateLibrary(bool atStartup) override
+    {
+        return useLibrary && MainWnd::OpenTemplateLibrary(atStartup);
     }
     intptr_t OnMessage(int msg, intptr_t wParam, intptr_t lParam) override
     {
@@ -808,27 +819,61 @@ TEST_F(StoryTest, MakeSaveExportCloseAndOpenAgain)
     if (FtLib::FontCount() == 0)
         GTEST_SKIP() << "no font face to lay the text out with";
     wnd->show();
-    // Started without a project: the template library is offered (its
-    // window is not part of this program yet, so nothing is picked).
+    // Started without a project, the template library opens; the user picks
+    // the first template (the templates are built beside this program).
+    const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::string savedExePath = StBase::exe_path;
+    StBase::exe_path = exeDir.string();
+    bool picked = false;
+    // The library runs its own event loop: the pick happens from a timer there.
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* lib = dynamic_cast<ui::RoTmpLib*>(w); lib && lib->IsRunning()) {
+                pick.stop();
+                picked = lib->OpenTemplate(0);
+                lib->EndDialog(picked ? ui::RoTmpLib::Result::Opened : ui::RoTmpLib::Result::Cancel);
+            }
+    });
+    pick.start(20);
+    wnd->useLibrary = true;
     wnd->PostMessage(ui::WM_FILE_COMMAND, ui::FILE_TEMPLATES, 1);
     Deliver();
+    pick.stop();
+    StBase::exe_path = savedExePath;
     EXPECT_TRUE(wnd->isEnabled());
     EXPECT_EQ(wnd->Count(ui::WM_REFRESH, 1), 1);
+    reports.clear();  // faces the template names that this machine lacks
+    NdText* text = nullptr;
+    for (const auto& child : scene->objs)
+        if (child->type == ND_TEXT && !text)
+            text = static_cast<NdText*>(child.get());
+    if (!picked || !text) {
+        // No templates built here: a new text stands in for the template's.
+        Choose(1, ui::EDIT_NEW_TEXT);
+        text = static_cast<NdText*>(scene->objs.back().get());
+    }
+    const size_t before = scene->objs.size();
 
-    Choose(1, ui::EDIT_NEW_TEXT);
+    // Its text changes by typing.
+    scene->SelectAll(0);
+    scene->SelectOnly(text);
+    scene->ChooseActiveText(true);
+    ASSERT_EQ(scene->activeText, text);
+    text->SetCaretToEnd();
+    const std::string typed = text->text + "!";
     Type("!");
-    ASSERT_EQ(scene->objs.size(), 1u);
-    EXPECT_EQ(static_cast<NdText&>(*scene->objs[0]).text, "New Text Line!");
+    EXPECT_EQ(text->text, typed);
+
     Choose(1, ui::EDIT_NEW_SHAPE);
-    ASSERT_EQ(scene->objs.size(), 2u);
+    ASSERT_EQ(scene->objs.size(), before + 1);
     Choose(1, ui::EDIT_UNDO);
-    EXPECT_EQ(scene->objs.size(), 1u);
+    EXPECT_EQ(scene->objs.size(), before);
     Choose(1, ui::EDIT_REDO);
-    ASSERT_EQ(scene->objs.size(), 2u);
+    ASSERT_EQ(scene->objs.size(), before + 1);
     Choose(1, ui::EDIT_COPY);  // the new shape is the selection
     Choose(1, ui::EDIT_PASTE);
-    ASSERT_EQ(scene->objs.size(), 3u);
-
+    ASSERT_EQ(scene->objs.size(), before + 2);
     // A click on empty canvas drops the selection (it is saved with the project).
     Mouse(wnd->View(), QEvent::MouseButtonPress, 2, 2);
     Mouse(wnd->View(), QEvent::MouseButtonRelease, 2, 2);

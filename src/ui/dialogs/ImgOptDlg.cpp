@@ -1,14 +1,11 @@
 #include "ui/dialogs/ImgOptDlg.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include "effects/FiGradient.h"
 #include "geometry/Matrix4.h"
 #include "scene/NdScene.h"
+#include "ui/dialogs/ColorBtn2.h"
 #include "ui/dialogs/DialogHooks.h"
 
 namespace ui {
@@ -118,8 +116,9 @@ ImgOptDlg::ImgOptDlg(NdScene& scene, bool printMode, QWidget* parent, std::funct
     background_->addItems({QStringLiteral("Transparent"), QStringLiteral("Colour"), QStringLiteral("White"),
                            QStringLiteral("Black")});
     colorLabel_ = new QLabel(QStringLiteral("Background colour:"), this);
-    color_ = new QPushButton(this);
-    color_->setObjectName(QStringLiteral("IDC_IMGOP_CLR"));
+    color_ = new ColorBtn2(this);
+    color_->scene = &scene;
+    color_->Create(this, QRect(0, 0, 64, 24), IDC_IMGOP_CLR);
     color_->setFixedSize(64, 24);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
@@ -183,28 +182,13 @@ ImgOptDlg::ImgOptDlg(NdScene& scene, bool printMode, QWidget* parent, std::funct
             [this](int index) { ResolutionChosen(resolution_->itemText(index), true); });
     connect(resolution_->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { ResolutionChosen(text, false); });
-    connect(color_, &QPushButton::clicked, this, [this] { ChooseColor(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &ImgOptDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ImgOptDlg::reject);
 }
 
-void ImgOptDlg::SetColor(const HslColor& c)
-{
-    bgColor_ = c;
-    const uint32_t rgb = HslToRgb(c);
-    QPixmap swatch(48, 14);
-    swatch.fill(QColor::fromRgb(rgb));
-    QPainter(&swatch).drawRect(0, 0, 47, 13);
-    color_->setIcon(QIcon(swatch));
-    color_->setIconSize(swatch.size());
-}
+void ImgOptDlg::SetColor(const HslColor& c) { color_->SetColor(c); }
 
-void ImgOptDlg::ChooseColor()
-{
-    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(HslToRgb(bgColor_)), this);
-    if (chosen.isValid())
-        SetColor(RgbToHsl(chosen.red(), chosen.green(), chosen.blue()));
-}
+HslColor ImgOptDlg::Color() const { return color_->color; }
 
 void ImgOptDlg::RefreshFields()
 {
@@ -214,7 +198,7 @@ void ImgOptDlg::RefreshFields()
         w->setEnabled(fixed);
     const bool colour = background_->currentIndex() == BG_COLOR;
     colorLabel_->setEnabled(colour);
-    color_->setEnabled(colour);
+    color_->Enable(colour);
 
     const int unit = unit_->currentIndex();
     if (!VM_CHECK_NAMED("(unt>=0)&&(unt<4)", unit >= 0 && unit < UNIT_COUNT))
@@ -271,7 +255,7 @@ void ImgOptDlg::ResolutionChosen(const QString& text, bool fromList)
 void ImgOptDlg::accept()
 {
     NdScene& scene = scene_;
-    scene.bgColor = bgColor_;
+    scene.bgColor = Color();
     scene.unitChoice = unit_->currentIndex();
     scene.fixedCanvas = fixed_->isChecked() ? 1 : 0;
 

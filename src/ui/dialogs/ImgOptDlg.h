@@ -15,9 +15,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace ui {
+
+class ColorBtn2;
 
 // The accepted resolution at OK, one range for the check and its message.
 inline constexpr int kMinResolution = 10;
@@ -31,6 +32,7 @@ inline constexpr const char* kResolutionChangedInfo =
 inline constexpr const char* kResolutionChangedQuestion =
     "You' ve changed image resolution. Would you like to resize image to reflect resolution change?";
 inline constexpr const char* kCanvasChangedInfo = "Canvas size has been changed. The image will be resized to fit new canvas";
+inline constexpr int IDC_IMGOP_CLR = 1348;
 inline constexpr const char* kCanvasChangedQuestion =
     "You' ve changed canvas size. Would you like to resize image to fit new canvas?";
 
@@ -64,10 +66,10 @@ public:
     QComboBox* ResolutionBox() const { return resolution_; }
     QComboBox* BackgroundList() const { return background_; }
     QLabel* ColorLabel() const { return colorLabel_; }
-    QPushButton* ColorButton() const { return color_; }
+    ColorBtn2* ColorButton() const { return color_; }
 
     // The colour button's value.
-    HslColor Color() const { return bgColor_; }
+    HslColor Color() const;
     void SetColor(const HslColor& c);
     int PendingResolution() const { return pending_; }
     float ShownWidth() const { return shownW_; }
@@ -83,7 +85,6 @@ private:
     void ResolutionChosen(const QString& text, bool fromList);
     // Pixels of a size field in the current unit at the pending resolution.
     double FieldPixels(const QLineEdit* edit) const;
-    void ChooseColor();
 
     NdScene& scene_;
     bool printMode_;
@@ -97,8 +98,7 @@ private:
     QComboBox* resolution_;
     QComboBox* background_;
     QLabel* colorLabel_;
-    QPushButton* color_;
-    HslColor bgColor_;
+    ColorBtn2* color_;
     float shownW_ = 0;
     float shownH_ = 0;
     int contentW_ = 0;

@@ -331,6 +331,8 @@ void MainWnd::FillMenu(SMenu& m, int n)
         m.AddText(FILE_SAVE_AS, "Save As...", "disk_2.png");
         m.AddText(FILE_SAVE_WEB, "Save for Web...", "disk_2.png");
         m.AddText(FILE_SAVE_PRINT, "Save for Print...", "disk_2.png");
+        m.AddText(FILE_BRAND_PACK, "Export Brand Pack...", "disk_2.png");
+        m.AddText(FILE_SIZE_PREVIEW, "Small-Size Preview...");
         m.Separator();
         m.AddText(FILE_TEMPLATES, "Template Library...");
         m.Separator();
@@ -552,6 +554,12 @@ void MainWnd::MenuFile(int command, bool atStartup)
         break;
     case FILE_SAVE_PRINT:
         SaveForPrint();
+        break;
+    case FILE_BRAND_PACK:
+        ExportBrandPackCommand();
+        break;
+    case FILE_SIZE_PREVIEW:
+        ShowSizePreview();
         break;
     default:
         if (command >= FILE_RECENT0 && command < FILE_RECENT0 + static_cast<int>(recentShown_.size())) {
@@ -861,11 +869,20 @@ void MainWnd::MenuEdit(int command)
         break;
     }
     case EDIT_UNDO:
+    {
         if (!scene_.CanUndo())
             return;
+        // A last snapshot equal to the scene (taken by a window that records
+        // before any change, such as the style dialog) would make this step
+        // restore what is already shown: the step goes one further back.
+        const bool same = scene_.pundo == static_cast<int>(scene_.undoes.size()) - 1 &&
+                          scene_.undoes.back()->Equals(scene_);
         (void)VM_CHECK_NAMED("StBase::gscene->Undo()", (scene_.Undo(), true));
+        if (same && scene_.CanUndo())
+            (void)VM_CHECK_NAMED("StBase::gscene->Undo()", (scene_.Undo(), true));
         PostMessage(WM_REFRESH, 0);
         break;
+    }
     case EDIT_REDO:
         if (!scene_.CanRedo())
             return;
@@ -947,7 +964,12 @@ void MainWnd::ShowAbout()
         box.setIconPixmap(QPixmap::fromImage(ToQImage(picture)));
     box.setText(QString("<b>%1</b> 0.1.0").arg(kAppName));
     box.setInformativeText("A logo editor: shapes, text and pictures with layered styles, saved as projects "
-                           "and exported as PNG, JPEG, WebP, SVG, PDF and EPS.");
+                           "and exported as PNG, JPEG, WebP, SVG, PDF and EPS.\n\n"
+                           "Shipped content by others: fonts under the SIL Open Font License and the "
+                           "Apache License 2.0, icons from Fork Awesome and Material Design Icons "
+                           "(SIL Open Font License), interface icons from the Oxygen icon theme "
+                           "(GNU LGPL 3 or later). Show Details lists every item with its licence.");
+    box.setDetailedText(QString::fromStdString(CreditsText()));
     box.exec();
 }
 

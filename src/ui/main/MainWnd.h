@@ -59,6 +59,8 @@ enum FileCommand : int {
     FILE_SAVE_WEB = 14,
     FILE_SAVE_PRINT = 15,
     FILE_SAVE_AS = 16,
+    FILE_BRAND_PACK = 17,    // beyond the classic menu: the brand pack
+    FILE_SIZE_PREVIEW = 18,  // and the small-size preview (BrandCommands.cpp)
     FILE_RECENT0 = 100,  // the recent projects, 100 .. 107
 };
 
@@ -150,8 +152,9 @@ public:
     bool ShortcutKey(int key, KeyState keys);
 
     // --- hook points filled in by the windows that provide them ------------------
+    // (The ones that open modal windows are virtual: tests answer them.)
     // The template library; true when the scene was replaced.
-    bool OpenTemplateLibrary(bool atStartup);
+    virtual bool OpenTemplateLibrary(bool atStartup);
     // A page of the product's web site in the browser.
     void OpenWebPage(const char* page);
     // The help page.
@@ -165,13 +168,13 @@ public:
     // A mouse press on the canvas: the edit tool closes its open popup menu.
     void OnCanvasPressed();
     // The style dialog on page `page` (-1: its General page).
-    void OpenStyleDialog(int page);
+    virtual void OpenStyleDialog(int page);
     // After a project or template was loaded: the styles window's picture is stale.
     void OnStyleChanged();
     // The image options dialog; true on OK (`forNew`: before a new project).
-    bool ShowImageOptions(bool forNew);
+    virtual bool ShowImageOptions(bool forNew);
     // The JPEG options before a JPEG export; false cancels it.
-    bool AskJpegParams();
+    virtual bool AskJpegParams();
     void SaveForWeb();
     void SaveForPrint();
     // The Save for Printing file dialog and export; true when a file was written.
@@ -183,6 +186,11 @@ public:
     void SaveStyleTemplate();
     // The about box.
     void ShowAbout();
+    // BrandCommands.cpp: the brand pack into a chosen folder, the logo at icon
+    // sizes on light and dark, and the third-party credits the About box shows.
+    void ExportBrandPackCommand();
+    void ShowSizePreview();
+    static std::string CreditsText();
 
     // --- questions to the user (tests answer them instead) ------------------------
     virtual Answer AskYesNoCancel(const std::string& text);

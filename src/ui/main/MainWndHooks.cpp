@@ -78,11 +78,13 @@ void MainWnd::CreateToolWindows()
 // 0 objects library, 1 styles library, 2 edit tool.
 void MainWnd::ShowToolWindow(int which, bool on) { AppTools().Show(which, on); }
 
-// The canvas, the edit tool's buttons and the style dialog follow the selection.
+// The canvas, the edit tool's buttons and the style dialog follow the
+// selection.
 void MainWnd::OnSelectionChanged()
 {
     view_.update();
     AppTools().SelectionChanged(scene_.selected != 0);
+    // The style dialog shows the new selection's values.
     if (StyleDlg* styles = StyleDlg::Active())
         styles->FollowSelection();
 }
