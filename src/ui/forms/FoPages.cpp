@@ -48,7 +48,9 @@ void FoText::Build()
 {
     Add<FcEditLine>(0, "text.text", "Text:");
     std::vector<std::string> names;
-    for (int i = 0; i < FtLib::FontCount(); ++i) {
+    // The whole table rather than the count: an empty font library (a test,
+    // a damaged install) is not a program error here, just an empty list.
+    for (int i = 0; i < FtLib::TMP_FONT; ++i) {
         const FontData& entry = FtLib::Entry(i);
         if (entry.face != nullptr && !entry.name.empty())
             names.push_back(entry.name);
