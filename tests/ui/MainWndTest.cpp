@@ -212,6 +212,7 @@ TEST_F(MainWndTest, BarMenusHoldEveryItemAndSwitchOnHover)
     ASSERT_EQ(wnd->OpenMenuNumber(), 0);
     ExpectMenu(*wnd->OpenMenu(),
                {{16, "Save As...", true}, {14, "Save for Web...", true}, {15, "Save for Print...", true},
+                {17, "Export Brand Pack...", true}, {18, "Small-Size Preview...", false},
                 {-1, "", false}, {3, "Template Library...", false}, {-1, "", false}, {2, "New...", true},
                 {4, "Open Project...", true}, {5, "Save Project", true}, {6, "Save Project As...", false},
                 {-1, "", false}, {9, "Import...", true}, {-1, "", false}, {12, "Print...", true},
