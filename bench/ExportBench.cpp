@@ -102,46 +102,6 @@ void BuildScene(NdScene& scene, bool effects)
             scene.Add(std::move(s));
 }
 
-void QuietReports()
-{
-    (void)SetReporterHook([](const std::string& report) {
-        std::fprintf(stderr, "%s\n", report.c_str());
-        return ReportChoice::Retry;
-    });
-}
-
-// A "Name:  value kB" line of /proc/self/status, in megabytes.
-double StatusMegabytes(const char* name)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(name) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-    return 0;
-}
-
-// Starts the peak resident size afresh at the current size.
-void ResetPeak()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
-double LoadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
-}
-
 // libpng alone: the export's conversion and header, one row at a time.
 // Seconds, or a negative figure on failure.
 double LibpngAlone(SImage& img, const std::string& path, int dpi)
@@ -188,7 +148,7 @@ void PrintTimeline(const ExportTimeline& t)
 
 void BM_ExportPng8000(benchmark::State& state)
 {
-    QuietReports();
+    bench::QuietReports();
     constexpr float kScale = 10;  // 8000 x 8000 pixels
     const std::string ours = "/tmp/velmora_bench_export.png";
     const std::string alone = "/tmp/velmora_bench_libpng.png";
@@ -214,22 +174,22 @@ void BM_ExportPng8000(benchmark::State& state)
         return seconds;
     };
     for (auto _ : state) {
-        state.counters["load"] = LoadAverage();
+        state.counters["load"] = bench::LoadAverage();
         double cpuBefore = 0, cpuAfter = 0;
         const double libpngBefore = libpngAlone(cpuBefore);
 
         ExportTimeline timeline;
         RasterExportOptions options;
         options.timeline = &timeline;
-        ResetPeak();
-        const double before = StatusMegabytes("VmRSS");
+        bench::ResetPeak();
+        const double before = bench::StatusMegabytes("VmRSS");
         const Clock::time_point t0 = Clock::now();
         if (ExportRasterFile(scene, ours, kScale, options) != 0) {
             state.SkipWithError("export failed");
             break;
         }
         const double exportSeconds = Since(t0);
-        const double peak = StatusMegabytes("VmHWM") - before;
+        const double peak = bench::StatusMegabytes("VmHWM") - before;
 
         const double libpngAfter = libpngAlone(cpuAfter);
         if (libpngBefore <= 0 || libpngAfter <= 0) {
@@ -278,7 +238,7 @@ int RunCommand(const std::string& command)
 
 void BM_ExportVsRsvg4000(benchmark::State& state)
 {
-    QuietReports();
+    bench::QuietReports();
     if (RunCommand("command -v rsvg-convert >/dev/null 2>&1") != 0) {
         state.SkipWithError("rsvg-convert not found: comparison skipped");
         return;
@@ -289,7 +249,7 @@ void BM_ExportVsRsvg4000(benchmark::State& state)
     const std::string ours = "/tmp/velmora_bench_4000.png";
     const std::string theirs = "/tmp/velmora_bench_rsvg.png";
     for (auto _ : state) {
-        state.counters["load"] = LoadAverage();
+        state.counters["load"] = bench::LoadAverage();
         NdScene scene;
         BuildScene(scene, effects);
         if (ExportVector(scene, svg, VECTOR_SVG) != 0) {

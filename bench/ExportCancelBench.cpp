@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "BenchShapes.h"
 #include "base/Check.h"
 #include "export/RasterExport.h"
@@ -28,10 +29,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 void BM_CancelLargeExport(benchmark::State& state)
 {
-    (void)SetReporterHook([](const std::string& report) {
-        std::fprintf(stderr, "%s\n", report.c_str());
-        return ReportChoice::Retry;
-    });
+    bench::QuietReports();
     NdScene scene;
     scene.fixedCanvas = 1;
     scene.canvasWidth = 20000;

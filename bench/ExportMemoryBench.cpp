@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "BenchShapes.h"
 #include "base/Check.h"
 #include "export/RasterExport.h"
@@ -42,25 +43,6 @@ namespace {
 
 constexpr int kCanvas = 800;
 const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-double StatusMegabytes(const char* name)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(name) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-    return 0;
-}
-
-void ResetPeak()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // A shape on `path` with the effect set of the grid objects.
 std::unique_ptr<NdShape> Styled(const bench::Path& path, int i, bool reflection)
@@ -122,22 +104,19 @@ struct Figures {
 
 Figures Measure(int side, bool reflections)
 {
-    (void)SetReporterHook([](const std::string& report) {
-        std::fprintf(stderr, "%s\n", report.c_str());
-        return ReportChoice::Retry;
-    });
+    bench::QuietReports();
     Figures f;
     NdScene scene;
     BuildScene(scene, reflections);
     const float scale = static_cast<float>(side) / kCanvas;
     const IRect r = scene.GetExportRect(scale);
     const std::string path = "/tmp/velmora_bench_memory_" + std::to_string(getpid()) + ".png";
-    f.sceneMB = StatusMegabytes("VmRSS");
-    ResetPeak();
+    f.sceneMB = bench::StatusMegabytes("VmRSS");
+    bench::ResetPeak();
     const auto t0 = std::chrono::steady_clock::now();
     f.ok = ExportRasterFile(scene, path, scale) == 0;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    f.peakMB = StatusMegabytes("VmHWM") - f.sceneMB;
+    f.peakMB = bench::StatusMegabytes("VmHWM") - f.sceneMB;
     int tallest = 0;
     for (const StripRange& s : PlanStrips(r.Width(), r.top, r.bottom))
         tallest = std::max(tallest, s.end - s.first);

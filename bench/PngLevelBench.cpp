@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "BenchTiming.h"
 #include "BenchShapes.h"
 #include "base/Check.h"
 #include "base/Settings.h"
@@ -24,17 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double LoadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
-}
 
 void BuildScene(NdScene& scene)
 {
@@ -58,16 +48,13 @@ double ExportAt(NdScene& scene, int level, const std::string& path)
 
 void BM_PngLevel8000(benchmark::State& state)
 {
-    (void)SetReporterHook([](const std::string& report) {
-        std::fprintf(stderr, "%s\n", report.c_str());
-        return ReportChoice::Retry;
-    });
+    bench::QuietReports();
     const int level = static_cast<int>(state.range(0));
     const std::string path = "/tmp/velmora_bench_level.png";
     NdScene scene;
     BuildScene(scene);
     for (auto _ : state) {
-        state.counters["load"] = LoadAverage();
+        state.counters["load"] = bench::LoadAverage();
         const double standard = ExportAt(scene, -1, path);
         const double seconds = ExportAt(scene, level, path);
         if (standard <= 0 || seconds <= 0) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "base/AtomicFile.h"
 #include "base/Check.h"
 #include "base/PackedFile.h"
@@ -41,17 +42,6 @@ std::string BuildFolder()
 {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
-double LoadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 // Wall seconds of one run of `argv`; negative when it fails.
@@ -175,10 +165,7 @@ void BM_InflateDataFiles(benchmark::State& state)
 
 void BM_TinyExport(benchmark::State& state)
 {
-    (void)SetReporterHook([](const std::string& report) {
-        std::fprintf(stderr, "%s\n", report.c_str());
-        return ReportChoice::Retry;
-    });
+    bench::QuietReports();
     const std::string build = BuildFolder();
     const std::string textProject = "/tmp/velmora_bench_text.vm4";
     const std::string shapeProject = "/tmp/velmora_bench_shape.vm4";
@@ -189,7 +176,7 @@ void BM_TinyExport(benchmark::State& state)
     }
     const std::string velmora = build + "/velmora";
     for (auto _ : state) {
-        state.counters["load"] = LoadAverage();
+        state.counters["load"] = bench::LoadAverage();
         double inflate = 1e9;
         for (int i = 0; i < 3; ++i)
             inflate = std::min(inflate, InflateAll(build));
