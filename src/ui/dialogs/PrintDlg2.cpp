@@ -26,6 +26,7 @@
 #include "scene/NdScene.h"
 #include "ui/dialogs/PagePrevCtrl.h"
 #include "ui/dialogs/PrintingDlg.h"
+#include "ui/platform/Window.h"
 
 namespace ui {
 namespace {
@@ -80,9 +81,7 @@ bool PrintScene(NdScene& scene, QPainter& painter, float left, float top, float 
                                 scene.ExportRender(img, IPoint{-r1.left, -r1.top}, scale)))
             return false;
         img.Flatten(paper);
-        const QImage strip(reinterpret_cast<const uchar*>(img.buf), img.w, img.h, img.w * 4,
-                           QImage::Format_ARGB32_Premultiplied);
-        painter.drawImage(QPoint(ox, oy), strip);
+        painter.drawImage(QPoint(ox, oy), ImageView(img));
         oy += r1.Height();
     }
     return true;

@@ -9,6 +9,7 @@
 #include "scene/UiText.h"
 #include "ui/dialogs/Graph.h"
 #include "ui/forms/GlossBtn.h"
+#include "ui/platform/Window.h"
 
 namespace ui {
 
@@ -27,9 +28,7 @@ QIcon FontPreview(const std::string& name)
     ut.font = name;
     ut.Color(1.0f, 0x000000);
     (void)ut.Render(si, IRect{2, 0, w, h}, NDT_LEFT);
-    const QImage view(reinterpret_cast<const uchar*>(si.buf), si.w, si.h, si.w * 4,
-                      QImage::Format_ARGB32_Premultiplied);
-    return QIcon(QPixmap::fromImage(view.copy()));
+    return QIcon(QPixmap::fromImage(ImageView(si).copy()));
 }
 
 }  // namespace

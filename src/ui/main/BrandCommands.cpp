@@ -18,19 +18,9 @@
 #include "scene/NdScene.h"
 #include "scene/StBase.h"
 #include "ui/main/MainWnd.h"
+#include "ui/platform/Window.h"
 
 namespace ui {
-
-namespace {
-
-QImage ToImage(const SImage& image)
-{
-    return QImage(reinterpret_cast<const uchar*>(image.buf), image.w, image.h, image.w * 4,
-                  QImage::Format_ARGB32_Premultiplied)
-        .copy();
-}
-
-}  // namespace
 
 void MainWnd::ExportBrandPackCommand()
 {
@@ -66,7 +56,7 @@ void MainWnd::ShowSizePreview()
     dlg.setWindowTitle("Small-Size Preview");
     auto* layout = new QVBoxLayout(&dlg);
     auto* picture = new QLabel(&dlg);
-    picture->setPixmap(QPixmap::fromImage(ToImage(strip)));
+    picture->setPixmap(QPixmap::fromImage(ImageView(strip)));
     layout->addWidget(picture);
     layout->addWidget(new QLabel("The logo at 16, 24, 32, 48, 64 and 128 pixels on light and dark backgrounds.", &dlg));
     dlg.exec();

@@ -141,10 +141,7 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     auto mwnd = std::make_unique<MainWnd>(*scene);
     SImage iconImage;
     if (VM_CHECK_NAMED("LoadIcon(152)", AppResources().GetImage("vmr.png", iconImage)))
-        mwnd->setWindowIcon(QIcon(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(iconImage.buf), iconImage.w,
-                                                            iconImage.h, iconImage.w * 4,
-                                                            QImage::Format_ARGB32_Premultiplied)
-                                                         .copy())));
+        mwnd->setWindowIcon(QIcon(QPixmap::fromImage(ImageView(iconImage).copy())));
 
     // 11. Fonts, and with them the shape library.
     VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::InitFt(StBase::exe_path));

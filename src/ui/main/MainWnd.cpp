@@ -134,9 +134,7 @@ std::unique_ptr<NdObj> Clone(const NdObj& obj)
 
 QImage ToQImage(const SImage& image)
 {
-    return QImage(reinterpret_cast<const uchar*>(image.buf), image.w, image.h, image.w * 4,
-                  QImage::Format_ARGB32_Premultiplied)
-        .copy();
+    return ImageView(image).copy();
 }
 
 bool FromQImage(const QImage& source, SImage& out)

@@ -95,14 +95,18 @@ int64_t blits = 0;
 
 int64_t Window::BlitCount() { return blits; }
 
+QImage ImageView(const SImage& image)
+{
+    return QImage(reinterpret_cast<const uchar*>(image.buf), image.w, image.h, image.w * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+}
+
 void Window::ToDevice(QPainter& painter, const SImage& image, int x, int y)
 {
     if (!image.IsValid())
         return;
     ++blits;
-    const QImage view(reinterpret_cast<const uchar*>(image.buf), image.w, image.h, image.w * 4,
-                      QImage::Format_ARGB32_Premultiplied);
-    painter.drawImage(x, y, view);
+    painter.drawImage(x, y, ImageView(image));
 }
 
 bool Window::event(QEvent* e)

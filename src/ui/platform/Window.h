@@ -5,6 +5,7 @@
 // It knows nothing of Velmora's own windows.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,10 @@ class QPainter;
 class SImage;
 
 namespace ui {
+
+// A QImage over the SImage's own pixels (premultiplied ARGB32 has the same
+// layout); valid while the SImage is. `.copy()` it to keep it longer.
+QImage ImageView(const SImage& image);
 
 // What a key or mouse handler learns about the modifier keys.
 struct KeyState {
