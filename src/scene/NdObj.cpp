@@ -240,10 +240,14 @@ bool NdObj::ReadBase(Archive& ar)
         blend = BLEND_OVER;
     // A non-finite or absurd placement (beyond a million pixels) refuses the
     // record: no exporter or effect could work with it.
+    // Read aside first: a refused record must not leave NaN in the object,
+    // where it would compare unequal even to its own copy.
+    Matrix4 read;
     for (int i = 0; i < 16; ++i)
-        transform.m[i] = ar.ReadFloat();
-    if (!IsSoundTransform(transform))
+        read.m[i] = ar.ReadFloat();
+    if (!IsSoundTransform(read))
         return false;
+    transform = read;
     if (!reflect.Read(ar) || !glitter.Read(ar))
         return false;
     valid = 0;

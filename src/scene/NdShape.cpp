@@ -265,9 +265,10 @@ bool NdShape::ReadJson(const Json::Value& value)
     }
     Matrix4 N;
     ol.NormalizeMatrix(N);
-    transform = N.Inverse() * m;
-    if (!IsSoundTransform(transform))
+    const Matrix4 placed = N.Inverse() * m;
+    if (!IsSoundTransform(placed))
         return false;
+    transform = placed;
     empty = 0;
     valid = 0;
     return true;
