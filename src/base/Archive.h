@@ -56,6 +56,9 @@ public:
     // Reads up to `size` bytes and returns how many there were.
     size_t ReadSome(void* data, size_t size);
     std::string ReadString();
+    // The next `size` bytes where they lie, read past (throws when short);
+    // valid as long as the input is.
+    const uint8_t* ReadSpan(size_t size) { return Take(size); }
 
     // Bytes left to read; readers compare announced sizes with it before allocating.
     size_t Remaining() const { return loading_ ? InputSize() - pos_ : 0; }
@@ -67,6 +70,13 @@ public:
     // archive made over a vector or a copy (empty for one over a ByteBlock).
     const std::vector<uint8_t>& Data() const { return data_; }
     std::vector<uint8_t> TakeData() { return std::move(data_); }
+    // The payload of an archive made over a ByteBlock, handed back whole
+    // (spans read from it stay valid); the archive is empty afterwards.
+    ByteBlock TakeBlock()
+    {
+        pos_ = 0;
+        return std::move(block_);
+    }
 
 private:
     void NeedLoading() const;

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 
 namespace {
@@ -136,37 +138,74 @@ bool WriteFileAtomically(const std::string& path, std::string_view text)
     return WriteFileAtomically(path, text.data(), text.size());
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxSize)
+namespace {
+
+// Reads the file at `path` into the storage `allocate` gives for its size;
+// the number of bytes read, or -1.
+template <typename Allocate>
+long long ReadFileInto(const std::string& path, size_t maxSize, Allocate allocate)
 {
-    bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    bool ok = false;
+        return -1;
+    long long result = -1;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxSize) {
         try {
-            bytes.resize(static_cast<size_t>(st.st_size));
+            const size_t size = static_cast<size_t>(st.st_size);
+            uint8_t* bytes = allocate(size);
             size_t done = 0;
-            ok = true;
-            while (done < bytes.size()) {
-                const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            result = 0;
+            while (done < size) {
+                const ssize_t n = ::read(fd, bytes + done, size - done);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
                     // The file shrank while being read: keep what was there.
-                    ok = n == 0;
-                    bytes.resize(done);
+                    if (n < 0)
+                        result = -1;
                     break;
                 }
                 done += static_cast<size_t>(n);
             }
+            if (result == 0)
+                result = static_cast<long long>(done);
         } catch (const std::bad_alloc&) {
-            ok = false;
+            result = -1;
         }
     }
     ::close(fd);
-    if (!ok)
+    return result;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxSize)
+{
+    bytes.clear();
+    const long long n = ReadFileInto(path, maxSize, [&](size_t size) {
+        bytes.resize(size);
+        return bytes.data();
+    });
+    if (n < 0) {
         bytes.clear();
-    return ok;
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(n));
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, ByteBlock& bytes, size_t maxSize)
+{
+    bytes = {};
+    const long long n = ReadFileInto(path, maxSize, [&](size_t size) {
+        bytes.bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+        return bytes.data();
+    });
+    if (n < 0) {
+        bytes = {};
+        return false;
+    }
+    bytes.size = static_cast<size_t>(n);
+    return true;
 }

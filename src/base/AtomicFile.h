@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ByteBlock.h"
+
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 [[nodiscard]] bool WriteFileAtomically(const std::string& path, std::string_view text);
@@ -49,3 +51,6 @@ private:
 // than `maxSize` (readers pass their own cap so a huge file is not loaded).
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes,
                                  size_t maxSize = size_t(1) << 31);
+// The same into storage that is not cleared first (big data files: the read
+// writes every byte anyway).
+[[nodiscard]] bool ReadWholeFile(const std::string& path, ByteBlock& bytes, size_t maxSize = size_t(1) << 31);

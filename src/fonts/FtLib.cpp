@@ -10,7 +10,11 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Archive.h"
 #include "base/AtomicFile.h"
@@ -18,6 +22,7 @@
 #include "base/Messages.h"
 #include "base/PackedFile.h"
 #include "base/Settings.h"
+#include "fonts/SfntNames.h"
 
 namespace {
 
@@ -70,15 +75,56 @@ struct FaceOwner {
     FT_Face Release() { return std::exchange(face, nullptr); }
 };
 
-bool Allocate(std::vector<uint8_t>& buffer, size_t size)
-{
-    try {
-        buffer.resize(size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        ReportNoMemory();
-        return false;
+// A font file mapped read-only while its names are read: only the pages of
+// the table directory and the name tables are touched.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                data_ = static_cast<const uint8_t*>(p);
+                size_ = static_cast<size_t>(st.st_size);
+            }
+        }
+        ::close(fd);
     }
+    ~MappedFile()
+    {
+        if (data_)
+            munmap(const_cast<uint8_t*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// The display name of face `index` of a font in memory, without keeping it
+// open; false when it is no font FreeType can draw. The name tables answer
+// for ordinary fonts; FreeType, opening the face briefly, for the rest.
+bool IndexFace(FT_Library library, const uint8_t* bytes, size_t size, long index, std::string& name)
+{
+    SfntFaceInfo info;
+    if (ReadSfntFaceInfo(bytes, size, index, info)) {
+        name = std::move(info.name);
+        return info.scalable;
+    }
+    FaceOwner face;
+    if (FT_New_Memory_Face(library, bytes, static_cast<FT_Long>(size), index, &face.face) != 0 ||
+        !FT_IS_SCALABLE(face.face))
+        return false;
+    name = DisplayName(face.face);
+    return true;
 }
 
 bool EndsWithTf(const std::string& name)
@@ -124,32 +170,62 @@ std::string FontFileBaseName(const std::string& path)
 
 // ---------------------------------------------------------------- lookups
 
+int FtLib::IndexOf(const std::string& name)
+{
+    for (int n = 0; n < n_fonts; ++n)
+        if (fonts[n].name == name)
+            return n;
+    return -1;
+}
+
 FT_Face FtLib::GetFont(const std::string& name, int* charset)
 {
-    const FontData* found = &fonts[0];
+    int found = 0;
     if (name == kTmpFontName) {
-        found = &fonts[TMP_FONT];
+        found = TMP_FONT;
     } else {
-        for (int n = 0; n < n_fonts; ++n) {
-            if (fonts[n].name == name) {
-                found = &fonts[n];
-                break;
-            }
-        }
+        found = IndexOf(name);
+        // A face FreeType refuses when it is first opened counts as missing.
+        if (found < 0 || !Face(found))
+            found = 0;
     }
     if (charset)
-        *charset = found->charset;
-    return found->face;
+        *charset = fonts[found].charset;
+    return Face(found);
 }
 
 bool FtLib::HasFont(const std::string& name)
 {
     if (name == kTmpFontName)
         return fonts[TMP_FONT].face != nullptr;
+    const int found = IndexOf(name);
+    return found >= 0 && Face(found) != nullptr;
+}
+
+FT_Face FtLib::Face(int index)
+{
+    if (index < 0 || index >= kTableSize)
+        return nullptr;
+    FontData& entry = fonts[static_cast<size_t>(index)];
+    if (entry.face || entry.refused || entry.name.empty() || index == TMP_FONT)
+        return entry.face;
+    return Open(entry) ? entry.face : nullptr;
+}
+
+bool FtLib::Listed(int index)
+{
+    if (index < 0 || index >= kTableSize)
+        return false;
+    const FontData& entry = fonts[static_cast<size_t>(index)];
+    return !entry.name.empty() && !entry.refused;
+}
+
+int FtLib::OpenFaceCount()
+{
+    int count = 0;
     for (int n = 0; n < n_fonts; ++n)
-        if (fonts[n].name == name)
-            return fonts[n].face != nullptr;
-    return false;
+        count += fonts[n].face != nullptr;
+    return count;
 }
 
 std::string FtLib::FontName(int index)
@@ -167,14 +243,36 @@ int FtLib::FontCount()
 
 // ---------------------------------------------------------------- adding faces
 
-void FtLib::ClearEntry(FontData& entry)
+void FtLib::ClearEntry(FontData& entry) { entry = FontData{}; }
+
+// Opens an indexed face from where its bytes are. A face FreeType refuses is
+// marked so and not tried again.
+bool FtLib::Open(FontData& fd)
 {
-    entry.face = nullptr;
-    entry.name.clear();
-    entry.file.clear();
-    entry.data = {};
-    entry.reserved = 0;
-    entry.charset = -1;
+    if (fd.face)
+        return true;
+    if (fd.refused || !Init())
+        return false;
+    FaceOwner face;
+    bool opened = false;
+    if (fd.bytes) {
+        opened = FT_New_Memory_Face(library, fd.bytes, static_cast<FT_Long>(fd.size), fd.index, &face.face) == 0;
+    } else if (fd.wholeFile) {
+        // Kept in memory, as a system font always was: the file may change
+        // while the program runs.
+        opened = ReadWholeFile(fd.path, fd.data, kMaxSystemFontSize) && fd.data.size() >= kMinSystemFontSize &&
+                 FT_New_Memory_Face(library, fd.data.data(), static_cast<FT_Long>(fd.data.size()), fd.index,
+                                    &face.face) == 0;
+    } else {
+        opened = FT_New_Face(library, fd.path.c_str(), fd.index, &face.face) == 0;
+    }
+    if (!opened || !FT_IS_SCALABLE(face.face)) {
+        fd.refused = true;
+        fd.data = {};
+        return false;
+    }
+    fd.face = face.Release();
+    return true;
 }
 
 // The entry a new face goes to, or null when the user-font limit is reached.
@@ -206,17 +304,29 @@ bool FtLib::AddFont(const std::string& path, bool temporary, int charset)
     const std::string base = FontFileBaseName(path);
     if (base.empty())
         return false;
-    FaceOwner face;
-    // A face without outlines (bitmap strikes only) could not be laid out as
-    // text, so it is refused like any other unusable file.
-    if (!Init() || FT_New_Face(library, path.c_str(), 0, &face.face) != 0 || !FT_IS_SCALABLE(face.face)) {
+    // Indexed now, opened when used; the preview of the installation dialog
+    // is used at once. A face without outlines (bitmap strikes only) could not
+    // be laid out as text, so it is refused like any other unusable file.
+    std::string name;
+    bool usable = false;
+    if (Init()) {
+        const MappedFile file(path);
+        usable = file.data() && IndexFace(library, file.data(), file.size(), 0, name);
+    }
+    if (usable) {
+        fd->name = name;
+        fd->path = path;
+        fd->index = 0;
+        usable = !temporary || Open(*fd);
+    }
+    if (!usable) {
+        ClearEntry(*fd);
         ShowMessage(kFileNotFont + path);
         return false;
     }
-    fd->name = DisplayName(face.face);
-    fd->face = face.Release();
     fd->file = base;
     fd->reserved = 0;
+    fd->charset = charset;
     if (!temporary)
         ++n_fonts;
     return true;
@@ -233,26 +343,29 @@ bool FtLib::AddFont(const SystemFontRequest& request, bool temporary, int charse
     const SystemFontMatcher& matcher = Matcher();
     if (!(matcher ? matcher(request, found) : MatchWithFontconfig(request, found)))
         return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(found.path, bytes, kMaxSystemFontSize) || bytes.size() < kMinSystemFontSize)
-        return false;
-
-    FaceOwner face;
-    if (!Init() ||
-        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), found.index, &face.face) != 0 ||
-        !FT_IS_SCALABLE(face.face))
-        return false;
-    const std::string name = DisplayName(face.face);
+    std::string name;
+    {
+        const MappedFile file(found.path);
+        if (file.size() < kMinSystemFontSize || file.size() > kMaxSystemFontSize || !Init() ||
+            !IndexFace(library, file.data(), file.size(), found.index, name))
+            return false;
+    }
     // fontconfig answers several missing faces with the same substitute
     // (Tahoma and Verdana may both become DejaVu Sans). A second copy could
     // never be found by name, so only the first one enters the table.
-    if (!temporary && HasFont(name))
+    if (!temporary && IndexOf(name) >= 0)
         return false;
     fd->name = name;
-    fd->face = face.Release();
-    fd->data = std::move(bytes);  // the face reads from this buffer; moving keeps its address
+    fd->path = found.path;
+    fd->index = found.index;
+    fd->wholeFile = true;
+    if (temporary && !Open(*fd)) {
+        ClearEntry(*fd);
+        return false;
+    }
     fd->file = request.faceName;
     fd->reserved = 0;
+    fd->charset = charset;
     if (!temporary)
         ++n_fonts;
     return true;
@@ -376,7 +489,7 @@ bool FtLib::InitFt(const std::string& ep, const FontStatus& status)
         return false;
     for (FontData& fd : fonts)
         ClearEntry(fd);
-    defRegular = defBold = nullptr;
+    defRegular = defBold = -1;
     if (!Init())  // reports "FT_Init_FreeType(&library)" itself
         return false;
 
@@ -394,10 +507,10 @@ bool FtLib::InitFt(const std::string& ep, const FontStatus& status)
     if (!ReadLib(ep + "/data/stdfs.dat", status))
         return false;
     if (n_fonts > 0) {
-        if (!defRegular)
-            defRegular = fonts[n_fonts - 1].face;
-        if (!defBold)
-            defBold = fonts[n_fonts - 1].face;
+        if (defRegular < 0)
+            defRegular = n_fonts - 1;
+        if (defBold < 0)
+            defBold = n_fonts - 1;
     }
     return true;
 }
@@ -413,7 +526,8 @@ void FtLib::FreeFt()
         VM_CHECK_CODE_NAMED("FT_Done_Face(fonts[TMP_FONT].face)", FT_Done_Face(fonts[TMP_FONT].face));
     ClearEntry(fonts[TMP_FONT]);
     n_fonts = 0;
-    defRegular = defBold = nullptr;
+    defRegular = defBold = -1;
+    payloads.clear();  // after the faces that read from them
 
     // The shape library is emptied here.
     {
@@ -450,12 +564,12 @@ bool FtLib::ReadLib(const std::string& path, const FontStatus& status)
 {
     if (status)
         status("Loading FontLib 2...");
-    std::vector<uint8_t> bytes;
+    ByteBlock bytes;
     if (!ReadWholeFile(path, bytes) || bytes.empty()) {
         LibraryFailure();
         return false;
     }
-    return ReadLibFromMemory(bytes.data(), bytes.size());
+    return ReadLibFromMemory(bytes.data(), bytes.size);
 }
 
 bool FtLib::ReadLibFromMemory(const uint8_t* bytes, size_t size)
@@ -468,47 +582,37 @@ bool FtLib::ReadLibFromMemory(const uint8_t* bytes, size_t size)
     if (!Init())
         return false;
 
-    // Faces are collected first and enter the table only once the whole file
-    // has been read, so a damaged file leaves the table as it was.
-    struct Loaded {
-        FontData fd;
-        ~Loaded()
-        {
-            if (fd.face)
-                FT_Done_Face(fd.face);
-        }
-    };
-    std::vector<std::unique_ptr<Loaded>> loaded;
+    // The faces are indexed where they lie in the payload, which the table
+    // keeps: nothing is copied and FreeType opens a face only when it is
+    // used. They enter the table only once the whole file has been read, so a
+    // damaged file leaves the table as it was.
+    std::vector<FontData> loaded;
+    Archive ar(std::move(payload));
     try {
-        Archive ar(std::move(payload));
         const int32_t count = ar.ReadInt32();
         if (count < 0)
             throw ArchiveError("negative font count");
         for (int32_t i = 0; i < count; ++i) {
-            auto entry = std::make_unique<Loaded>();
-            FontData& fd = entry->fd;
+            FontData fd;
             fd.file = ar.ReadString();
             const int32_t length = ar.ReadInt32();
             if (length < 0 || static_cast<size_t>(length) > ar.Remaining())
                 throw ArchiveError("font length past the end");
-            if (!Allocate(fd.data, static_cast<size_t>(length)))
-                break;  // reported; the fonts read so far are kept
-            ar.ReadBytes(fd.data.data(), fd.data.size());
-            // A font FreeType refuses, or one without outlines, is left out;
-            // the rest of the library stays usable.
-            if (FT_New_Memory_Face(library, fd.data.data(), length, 0, &fd.face) != 0) {
-                fd.face = nullptr;
+            fd.bytes = ar.ReadSpan(static_cast<size_t>(length));
+            fd.size = static_cast<size_t>(length);
+            // A font FreeType would refuse, or one without outlines, is left
+            // out; the rest of the library stays usable.
+            if (!IndexFace(library, fd.bytes, fd.size, 0, fd.name))
                 continue;
-            }
-            if (!FT_IS_SCALABLE(fd.face))
-                continue;
-            fd.name = DisplayName(fd.face);
             fd.reserved = 0;
             fd.charset = -1;
-            loaded.push_back(std::move(entry));
+            loaded.push_back(std::move(fd));
         }
     } catch (const ArchiveError&) {
         LibraryFailure();
+        return false;
+    } catch (const std::bad_alloc&) {
+        ReportNoMemory();
         return false;
     }
     // The program cannot draw text without a face; a library that yields none
@@ -518,18 +622,17 @@ bool FtLib::ReadLibFromMemory(const uint8_t* bytes, size_t size)
         return false;
     }
 
-    for (auto& entry : loaded) {
+    payloads.push_back(ar.TakeBlock());
+    for (FontData& fd : loaded) {
         // The table keeps its last slot for the temporary face; fonts beyond
         // it are dropped.
         if (n_fonts >= TMP_FONT)
             break;
-        FontData& fd = fonts[n_fonts];
-        fd = std::move(entry->fd);
-        entry->fd.face = nullptr;
         if (fd.name == kDefaultRegularName)
-            defRegular = fd.face;
+            defRegular = n_fonts;
         if (fd.name == kDefaultBoldName)
-            defBold = fd.face;
+            defBold = n_fonts;
+        fonts[n_fonts] = std::move(fd);
         ++n_fonts;
     }
     return true;

@@ -17,13 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteBlock.h"
 #include "geometry/FtLibrary.h"
 
 class Settings;
 
 struct FontData {
-    FT_Face face = nullptr;  // null while the entry is free
-    std::string name;        // family + " " + style
+    // Null until the face is first asked for: startup only indexes the faces
+    // (name and where the bytes are); FreeType opens one when a text uses it
+    // or a list shows it.
+    FT_Face face = nullptr;
+    std::string name;  // family + " " + style; empty while the entry is free
     // Where the face came from: a font file's base name, a system face name,
     // or the name stored in the font library file.
     std::string file;
@@ -33,6 +37,16 @@ struct FontData {
     int32_t reserved = 0;  // always 0 once loaded
     // Code page hint for text conversion; -1 means the system's.
     int32_t charset = -1;
+
+    // Where the face is opened from: a span of the font library's payload
+    // (kept by FtLib), else `path` (read whole into `data` when `wholeFile`,
+    // else opened by FreeType from the file), face `index` in it.
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    std::string path;
+    long index = 0;
+    bool wholeFile = false;
+    bool refused = false;  // FreeType could not open it: never tried again
 };
 
 // A system font asked for by face name, the way the font settings describe it.
@@ -75,8 +89,14 @@ public:
 
     // The face named `name` ("TMP_FONT" names the temporary slot), else the
     // table's first face. `charset` receives the entry's code page hint.
+    // Both open the face named when it is not open yet.
     static FT_Face GetFont(const std::string& name, int* charset = nullptr);
     static bool HasFont(const std::string& name);
+    // Entry `index`'s face, opened now if need be; null for a free entry or
+    // one FreeType refuses.
+    static FT_Face Face(int index);
+    // Whether entry `index` names a face a list may show.
+    static bool Listed(int index);
     static std::string FontName(int index);
     static int FontCount();
 
@@ -95,8 +115,10 @@ public:
     [[nodiscard]] static bool ReadLib(const std::string& path, const FontStatus& status = {});
     [[nodiscard]] static bool ReadLibFromMemory(const uint8_t* bytes, size_t size);
 
-    // The default faces (null before anything is loaded).
-    static FT_Face DefaultFace(bool bold) { return bold ? defBold : defRegular; }
+    // The default faces (null before anything is loaded), opened on first use.
+    static FT_Face DefaultFace(bool bold) { return Face(bold ? defBold : defRegular); }
+    // How many table faces FreeType has opened so far.
+    static int OpenFaceCount();
 
     // First run: writes the default system font entries when "wFonts"/"num" is 0.
     static void WriteDefaultFontEntries(Settings& settings);
@@ -109,7 +131,8 @@ public:
     // fontconfig's answer, the default matcher.
     [[nodiscard]] static bool MatchWithFontconfig(const SystemFontRequest& request, SystemFontFile& found);
 
-    // One table entry, 0 <= index < kTableSize.
+    // One table entry, 0 <= index < kTableSize, as it stands: its face may
+    // not be open yet (Face opens it).
     static const FontData& Entry(int index) { return fonts[static_cast<size_t>(index)]; }
 
 private:
@@ -119,11 +142,16 @@ private:
     static FontData* Target(bool temporary);
     static void ClearEntry(FontData& entry);
     static void LibraryFailure();
+    static int IndexOf(const std::string& name);
+    static bool Open(FontData& entry);
 
     static inline std::array<FontData, kTableSize> fonts;
     static inline int n_fonts = 0;
-    static inline FT_Face defRegular = nullptr;
-    static inline FT_Face defBold = nullptr;
+    static inline int defRegular = -1;  // table indices of the default faces
+    static inline int defBold = -1;
+    // The payloads of the font library files read: library faces are opened
+    // from spans of them.
+    static inline std::vector<ByteBlock> payloads;
 };
 
 // The file name between the last '/' and the last dot; empty when either is

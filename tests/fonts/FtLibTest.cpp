@@ -14,6 +14,7 @@
 #include "base/PackedFile.h"
 #include "base/Settings.h"
 #include "fonts/FtLib.h"
+#include "fonts/SfntNames.h"
 
 namespace fs = std::filesystem;
 
@@ -185,7 +186,7 @@ protected:
     {
         int count = 0;
         for (int i = 0; i < FtLib::kTableSize; ++i)
-            count += FtLib::Entry(i).face && FtLib::Entry(i).name == name;
+            count += FtLib::Face(i) && FtLib::Entry(i).name == name;
         return count;
     }
 
@@ -229,20 +230,20 @@ TEST_F(FtLibTest, LookupsByNameFallBackToTheFirstFace)
     EXPECT_EQ(FtLib::Entry(1).reserved, 0);
 
     int charset = 0;
-    EXPECT_EQ(FtLib::GetFont(fonts[1]->name, &charset), FtLib::Entry(1).face);
+    EXPECT_EQ(FtLib::GetFont(fonts[1]->name, &charset), FtLib::Face(1));
     EXPECT_EQ(charset, -1);
     EXPECT_TRUE(FtLib::HasFont(fonts[1]->name));
 
     const std::string missing[] = {"No Such Face", fonts[1]->name + " ", ""};
     for (const std::string& name : missing) {
-        EXPECT_EQ(FtLib::GetFont(name), FtLib::Entry(0).face) << name;
+        EXPECT_EQ(FtLib::GetFont(name), FtLib::Face(0)) << name;
         EXPECT_FALSE(FtLib::HasFont(name)) << name;
     }
     // The name compare is byte-exact.
     std::string upper = fonts[1]->name;
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     if (upper != fonts[1]->name && upper != fonts[0]->name) {
-        EXPECT_EQ(FtLib::GetFont(upper), FtLib::Entry(0).face);
+        EXPECT_EQ(FtLib::GetFont(upper), FtLib::Face(0));
     }
 
     EXPECT_FALSE(FtLib::HasFont("TMP_FONT"));
@@ -259,7 +260,7 @@ TEST_F(FtLibTest, DefaultFacesFallBackToTheLastFaceLoaded)
                                  }),
                   library.end());
     ASSERT_TRUE(FtLib::InitFt(ProgramFolder(library)));
-    const FT_Face last = FtLib::Entry(FtLib::FontCount() - 1).face;
+    const FT_Face last = FtLib::Face(FtLib::FontCount() - 1);
     EXPECT_EQ(FtLib::DefaultFace(false), last);
     EXPECT_EQ(FtLib::DefaultFace(true), last);
 }
@@ -274,8 +275,8 @@ TEST_F(FtLibTest, DefaultFacesAreTheLibrarysRegularAndBoldPair)
     std::vector<std::string> statusTexts;
     ASSERT_TRUE(FtLib::InitFt(ProgramFolder({bold, regular, fonts[0]}),
                               [&](const std::string& text) { statusTexts.push_back(text); }));
-    EXPECT_EQ(FtLib::DefaultFace(false), FtLib::Entry(1).face);
-    EXPECT_EQ(FtLib::DefaultFace(true), FtLib::Entry(0).face);
+    EXPECT_EQ(FtLib::DefaultFace(false), FtLib::Face(1));
+    EXPECT_EQ(FtLib::DefaultFace(true), FtLib::Face(0));
     EXPECT_EQ(statusTexts, (std::vector<std::string>{"Loading Installed Fonts...", "Loading FontLib 2..."}));
     EXPECT_TRUE(messages.empty());
 }
@@ -464,10 +465,12 @@ TEST_F(FtLibTest, RegisteredFontsAskFontconfigForWeightAndSlant)
     EXPECT_EQ(requests[3].charSet, 204);
 
     // Every request resolved to the same file: the first copy alone is kept,
-    // read whole into memory.
+    // read whole into memory once it is used.
     ASSERT_EQ(FtLib::FontCount(), 1);
     EXPECT_EQ(FtLib::Entry(0).name, fonts[0]->name);
     EXPECT_EQ(FtLib::Entry(0).file, "Face0");
+    EXPECT_TRUE(FtLib::Entry(0).data.empty());
+    ASSERT_NE(FtLib::Face(0), nullptr);
     EXPECT_EQ(FtLib::Entry(0).data, fonts[0]->Bytes());
     EXPECT_EQ(FtLib::Entry(0).charset, -1);
     EXPECT_TRUE(messages.empty());
@@ -485,7 +488,7 @@ TEST_F(FtLibTest, RegisteredFontKeepsItsCodePage)
     });
     FtLib::LoadUFonts((folder / "fonts").string());
     int charset = 0;
-    ASSERT_EQ(FtLib::GetFont(fonts[0]->name, &charset), FtLib::Entry(0).face);
+    ASSERT_EQ(FtLib::GetFont(fonts[0]->name, &charset), FtLib::Face(0));
     EXPECT_EQ(charset, 1250);
 }
 
@@ -549,6 +552,102 @@ TEST_F(FtLibTest, FreeFtEmptiesTheTableForTheNextStart)
     EXPECT_EQ(FtLib::DefaultFace(false), nullptr);
     ASSERT_TRUE(FtLib::InitFt(ProgramFolder({fonts[0]})));  // "n_fonts==0" holds again
     EXPECT_EQ(FtLib::FontCount(), 1);
+}
+
+TEST_F(FtLibTest, FacesAreIndexedAtStartAndOpenedWhenFirstUsed)
+{
+    NEED_FONTS(3);
+    ASSERT_TRUE(FtLib::InitFt(ProgramFolder({fonts[0], fonts[1], fonts[2]})));
+    ASSERT_EQ(FtLib::FontCount(), 3);
+    EXPECT_EQ(FtLib::OpenFaceCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(FtLib::FontName(i), fonts[static_cast<size_t>(i)]->name);
+        EXPECT_TRUE(FtLib::Listed(i));
+    }
+    EXPECT_FALSE(FtLib::Listed(3));
+
+    // The default face (the last one here) and a looked-up one open alone,
+    // once each, and are the faces FreeType names as the index did.
+    const FT_Face last = FtLib::DefaultFace(false);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(FtLib::OpenFaceCount(), 1);
+    const FT_Face first = FtLib::GetFont(fonts[0]->name);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FtLib::OpenFaceCount(), 2);
+    EXPECT_EQ(FtLib::GetFont(fonts[0]->name), first);
+    EXPECT_EQ(std::string(first->family_name) + " " + first->style_name, fonts[0]->name);
+    EXPECT_EQ(std::string(last->family_name) + " " + last->style_name, fonts[2]->name);
+    EXPECT_EQ(FtLib::OpenFaceCount(), 2);
+}
+
+TEST_F(FtLibTest, AFaceThatCannotBeOpenedWhenUsedCountsAsMissing)
+{
+    NEED_FONTS(2);
+    const std::vector<uint8_t> lib = Library({fonts[0]});
+    ASSERT_TRUE(FtLib::ReadLibFromMemory(lib.data(), lib.size()));
+    const fs::path fontsFolder = folder / "fonts";
+    fs::create_directories(fontsFolder);
+    fs::copy_file(fonts[1]->path, fontsFolder / "gone.ttf");
+    FtLib::LoadUFonts(fontsFolder.string());
+    ASSERT_EQ(FtLib::FontCount(), 2);
+    ASSERT_TRUE(FtLib::Listed(1));
+
+    // Removed after the start, before a text used it.
+    fs::remove(fontsFolder / "gone.ttf");
+    EXPECT_FALSE(FtLib::HasFont(fonts[1]->name));
+    EXPECT_EQ(FtLib::Face(1), nullptr);
+    EXPECT_EQ(FtLib::GetFont(fonts[1]->name), FtLib::Face(0));
+    EXPECT_FALSE(FtLib::Listed(1));
+    EXPECT_TRUE(messages.empty());
+}
+
+// The name tables are read the way FreeType reads them: every scalable font
+// of the machine gets the same display name either way, or the reader
+// leaves it to FreeType.
+TEST(SfntNames, AgreeWithFreeTypeOnEveryInstalledFont)
+{
+    const std::vector<FontFile>& files = SystemFontFiles();
+    if (files.empty())
+        GTEST_SKIP() << "fontconfig knows no scalable font";
+    size_t answered = 0;
+    for (const FontFile& f : files) {
+        SfntFaceInfo info;
+        const std::vector<uint8_t>& bytes = f.Bytes();
+        if (!ReadSfntFaceInfo(bytes.data(), bytes.size(), 0, info))
+            continue;
+        ++answered;
+        EXPECT_EQ(info.name, f.name) << f.path;
+        EXPECT_TRUE(info.scalable) << f.path;
+        f.cache = {};
+    }
+    EXPECT_GT(answered, 0u);
+    // The library's default faces are among those the reader answers for.
+    if (const FontFile* regular = FindFont(FtLib::kDefaultRegularName)) {
+        SfntFaceInfo info;
+        EXPECT_TRUE(ReadSfntFaceInfo(regular->Bytes().data(), regular->Bytes().size(), 0, info));
+    }
+}
+
+TEST(SfntNames, LeavesWhatItCannotTellToFreeType)
+{
+    const FontFile* font = SystemFontFiles().empty() ? nullptr : &SystemFontFiles().front();
+    if (!font)
+        GTEST_SKIP() << "fontconfig knows no scalable font";
+    const std::vector<uint8_t>& good = font->Bytes();
+    SfntFaceInfo info;
+    std::vector<uint8_t> cut(good.begin(), good.begin() + 40);
+    std::vector<uint8_t> woff = good;
+    woff[0] = 'w', woff[1] = 'O', woff[2] = 'F', woff[3] = 'F';
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"empty", {}},
+        {"table directory cut short", cut},
+        {"another format", woff},
+    };
+    for (const auto& [what, bytes] : cases)
+        EXPECT_FALSE(ReadSfntFaceInfo(bytes.data(), bytes.size(), 0, info)) << what;
+    // A face index past a single font, or a named instance.
+    EXPECT_FALSE(ReadSfntFaceInfo(good.data(), good.size(), 1, info));
+    EXPECT_FALSE(ReadSfntFaceInfo(good.data(), good.size(), 1L << 16, info));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ FontListItem::FontListItem(NdScene* scene)
       scr_(1, this)
 {
     for (int i = 0; i < FtLib::FontCount(); ++i) {
-        const FontData& entry = FtLib::Entry(i);
-        if (entry.face != nullptr && !entry.name.empty())
-            names_.push_back(entry.name);
+        // Listed by name; a row's face opens when the row is drawn.
+        if (FtLib::Listed(i))
+            names_.push_back(FtLib::FontName(i));
     }
     scr_.SetId(IDC_TEXT_FLIST);
     scr_.SetTarget(this);

@@ -50,9 +50,9 @@ void FoText::Build()
     // The whole table rather than the count: an empty font library (a test,
     // a damaged install) is not a program error here, just an empty list.
     for (int i = 0; i < FtLib::TMP_FONT; ++i) {
-        const FontData& entry = FtLib::Entry(i);
-        if (entry.face != nullptr && !entry.name.empty())
-            names.push_back(entry.name);
+        // Listed by name; each face opens as its preview icon is drawn.
+        if (FtLib::Listed(i))
+            names.push_back(FtLib::FontName(i));
     }
     auto fonts = std::make_unique<FcComboBox>("Font:", names, true);
     for (const std::string& n : names)

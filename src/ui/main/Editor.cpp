@@ -1,11 +1,13 @@
 #include "ui/main/Editor.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,28 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
+// For start-up measurements: with VELMORA_QUIT_AT_FIRST_FRAME set, the process
+// ends as soon as the main window has been painted and shown once. Nothing
+// is saved; the environment variable is deliberately not in the help text.
+class FirstFrameQuit : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !armed_) {
+            armed_ = true;
+            // Runs once this paint, the children's and the flush are done.
+            QTimer::singleShot(0, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool armed_ = false;
+};
+
 SystemInfo ReadSystemInfo()
 {
     SystemInfo info;
@@ -149,6 +173,10 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     // 12. The style library (shipped once its data file is built).
     if (std::filesystem::exists(NdStyleLib::DefaultPath()))
         VM_CHECK_NAMED("StBase::stlib.LoadLib()", NdStyleLib::stlib.Load(NdStyleLib::DefaultPath()));
+
+    FirstFrameQuit firstFrameQuit;
+    if (std::getenv("VELMORA_QUIT_AT_FIRST_FRAME"))
+        mwnd->installEventFilter(&firstFrameQuit);
 
     // 13. Shown maximised, on top.
     // Without a window manager "maximised" means nothing: fill the screen first.
