@@ -1,29 +1,45 @@
 // How long the program takes before it draws, as ratios within one run.
 //
 // BM_InflateDataFiles: reading and unpacking every shipped data file in this
-// process (the floor every start pays when it needs them all).
-// BM_TinyExport: the whole `velmora` process exporting a one-shape project to
-// a small PNG. It reads no font library: the project has no text.
-//   vs_inflate       its time over the inflate floor
-//   vs_text_project  its time over the same process exporting a one-text
+// process the way the program does (mapped files, uncleared fresh buffers):
+// the floor every start pays when it needs them all.
+// BM_Startup, five repetitions (read the medians), each measuring in turn:
+//   inflate_s        the inflate floor above (wall; inflate_cpu_s its CPU)
+//   frame_s          process start to the editor's first painted frame,
+//                    under the offscreen platform with a fresh settings
+//                    folder (wall; frame_cpu_s the process's CPU time)
+//   frame_vs_inflate frame_s / inflate_s (the bar: 2 at most); the CPU
+//                    ratio beside it is steadier on a shared machine
+//   tiny_s           the whole `velmora` process exporting a one-shape
+//                    project to a small PNG. It reads no font library: the
+//                    project has no text.
+//   vs_text_project  tiny_s over the same process exporting a one-text
 //                    project, which must inflate the font library: the cost
 //                    every small export paid before the fonts were loaded
 //                    only for projects with text (the bar: 0.1 at most)
 //   load             the one-minute load average at the start (2 cores)
+// BM_TinyExportInstructions (only where valgrind is installed): the same two
+// exports counted in instructions by callgrind, which no load disturbs:
+//   vs_text_project  the instruction ratio (the bar: 0.1 at most)
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "BenchTiming.h"
 #include "base/AtomicFile.h"
 #include "base/Check.h"
+#include "base/MappedFile.h"
 #include "base/PackedFile.h"
 #include "fonts/FtLib.h"
 #include "library/TemplateFile.h"
@@ -44,35 +60,73 @@ std::string BuildFolder()
     return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-// Wall seconds of one run of `argv`; negative when it fails.
-double RunProcess(const std::vector<std::string>& args)
+struct RunTimes {
+    double wall = -1;  // negative when the run failed
+    double cpu = 0;    // user + system of the process
+};
+
+// One run of `args` with `env` (null: this process's environment).
+RunTimes RunProcess(const std::vector<std::string>& args, char** env = nullptr)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    RunTimes times;
     const Clock::time_point t0 = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The editor's chatter about the offscreen platform is not ours to show.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env ? env : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return times;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return times;
+    times.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    times.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return times;
 }
 
-// The faster of three runs: start-up times are short and load comes in bursts.
-double BestOfThree(const std::vector<std::string>& args)
-{
-    double best = -1;
-    for (int i = 0; i < 3; ++i) {
-        const double t = RunProcess(args);
-        if (t < 0)
-            return -1;
-        best = best < 0 ? t : std::min(best, t);
+// This process's environment with the editor's first-frame exit, the
+// offscreen platform and fresh settings and data folders under `home`.
+class EditorEnvironment {
+public:
+    explicit EditorEnvironment(const std::string& home)
+    {
+        const char* replaced[] = {"QT_QPA_PLATFORM=", "VELMORA_QUIT_AT_FIRST_FRAME=", "XDG_CONFIG_HOME=",
+                                  "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "DISPLAY=", "WAYLAND_DISPLAY="};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            bool keep = true;
+            for (const char* r : replaced)
+                keep = keep && entry.rfind(r, 0) != 0;
+            if (keep)
+                strings_.push_back(entry);
+        }
+        strings_.push_back("QT_QPA_PLATFORM=offscreen");
+        strings_.push_back("VELMORA_QUIT_AT_FIRST_FRAME=1");
+        strings_.push_back("XDG_CONFIG_HOME=" + home + "/config");
+        strings_.push_back("XDG_DATA_HOME=" + home + "/data");
+        strings_.push_back("XDG_RUNTIME_DIR=" + home + "/run");
+        std::error_code ec;
+        std::filesystem::create_directories(home + "/run", ec);
+        std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all, ec);
+        for (std::string& entry : strings_)
+            pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
     }
-    return best;
-}
+    char** get() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
 
 struct DataFile {
     const char* name;
@@ -87,26 +141,43 @@ constexpr DataFile kDataFiles[] = {
     {"data/gset.dat", kMagicGradientPresets, kStepGradientPresets},
 };
 
-double InflateAll(const std::string& build)
+struct InflateTimes {
+    double wall = -1;
+    double cpu = 0;
+};
+
+// Each payload goes into fresh memory, as in a starting process: big blocks
+// are mapped anew instead of reusing pages an earlier round faulted in.
+InflateTimes InflateAll(const std::string& build)
 {
+    static const bool fresh = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+    benchmark::DoNotOptimize(fresh);
+    InflateTimes times;
     const Clock::time_point t0 = Clock::now();
+    const double c0 = bench::ThreadCpuSeconds();
     std::vector<std::string> paths;
     for (const DataFile& f : kDataFiles)
         paths.push_back(build + "/" + f.name);
-    size_t i = 0;
-    for (const DataFile& f : kDataFiles) {
-        std::vector<uint8_t> bytes, payload;
-        if (!ReadWholeFile(paths[i++], bytes) || !UnpackContainer(bytes, f.magic, f.step, payload))
-            return -1;
+    for (const auto& entry : std::filesystem::directory_iterator(build + "/tmpf"))
+        paths.push_back(entry.path().string());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const bool isTemplate = i >= std::size(kDataFiles);
+        const MappedFile file(paths[i], true);
+        if (!file.data())
+            return times;
+        // An empty category holds no container at all.
+        if (isTemplate && file.size() <= 8)
+            continue;
+        const uint32_t magic = isTemplate ? kMagicTemplates : kDataFiles[i].magic;
+        const uint32_t step = isTemplate ? kStepTemplates : kDataFiles[i].step;
+        ByteBlock payload;
+        if (!UnpackContainer(file.data(), file.size(), magic, step, payload))
+            return times;
         benchmark::DoNotOptimize(payload.data());
     }
-    for (const auto& entry : std::filesystem::directory_iterator(build + "/tmpf")) {
-        std::vector<uint8_t> bytes, payload;
-        if (!ReadWholeFile(entry.path().string(), bytes) ||
-            (bytes.size() > 8 && !UnpackContainer(bytes, kMagicTemplates, kStepTemplates, payload)))
-            return -1;
-    }
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    times.cpu = bench::ThreadCpuSeconds() - c0;
+    times.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    return times;
 }
 
 // A project of the first template with a text in it, and one of a single
@@ -154,53 +225,126 @@ void BM_InflateDataFiles(benchmark::State& state)
 {
     const std::string build = BuildFolder();
     for (auto _ : state) {
-        const double t = InflateAll(build);
-        if (t < 0) {
+        const InflateTimes t = InflateAll(build);
+        if (t.wall < 0) {
             state.SkipWithError("a data file could not be unpacked");
             break;
         }
-        state.SetIterationTime(t);
+        state.SetIterationTime(t.wall);
     }
 }
 
-void BM_TinyExport(benchmark::State& state)
+struct Projects {
+    std::string text = "/tmp/velmora_bench_text.vm4";
+    std::string shape = "/tmp/velmora_bench_shape.vm4";
+    std::string out = "/tmp/velmora_bench_tiny.png";
+    ~Projects()
+    {
+        std::remove(text.c_str());
+        std::remove(shape.c_str());
+        std::remove(out.c_str());
+    }
+};
+
+void BM_Startup(benchmark::State& state)
 {
     bench::QuietReports();
     const std::string build = BuildFolder();
-    const std::string textProject = "/tmp/velmora_bench_text.vm4";
-    const std::string shapeProject = "/tmp/velmora_bench_shape.vm4";
-    const std::string out = "/tmp/velmora_bench_tiny.png";
-    if (!MakeProjects(build, textProject, shapeProject)) {
+    const Projects projects;
+    if (!MakeProjects(build, projects.text, projects.shape)) {
+        state.SkipWithError("no template with a text and a shape");
+        return;
+    }
+    const std::string velmora = build + "/velmora";
+    const std::string home = "/tmp/velmora_bench_startup_home";
+    for (auto _ : state) {
+        state.counters["load"] = bench::LoadAverage();
+        // Every start is a first start: no settings, no recovery copy.
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+        EditorEnvironment editorEnv(home);
+        const InflateTimes inflate = InflateAll(build);
+        const RunTimes frame = RunProcess({velmora}, editorEnv.get());
+        const RunTimes tiny = RunProcess({velmora, projects.shape, "-o", projects.out});
+        const RunTimes withText = RunProcess({velmora, projects.text, "-o", projects.out});
+        if (inflate.wall <= 0 || frame.wall < 0 || tiny.wall < 0 || withText.wall < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(frame.wall);
+        state.counters["inflate_s"] = inflate.wall;
+        state.counters["inflate_cpu_s"] = inflate.cpu;
+        state.counters["frame_s"] = frame.wall;
+        state.counters["frame_cpu_s"] = frame.cpu;
+        state.counters["frame_vs_inflate"] = frame.wall / inflate.wall;
+        state.counters["frame_vs_inflate_cpu"] = frame.cpu / inflate.cpu;
+        state.counters["tiny_s"] = tiny.wall;
+        state.counters["text_project_s"] = withText.wall;
+        state.counters["vs_text_project"] = tiny.wall / withText.wall;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+// Instructions of one run of `args` under callgrind; negative when it fails.
+double CountInstructions(const std::vector<std::string>& args, const std::string& valgrind)
+{
+    const std::string out = "/tmp/velmora_bench_callgrind.out";
+    std::vector<std::string> command = {valgrind, "--tool=callgrind", "--callgrind-out-file=" + out};
+    command.insert(command.end(), args.begin(), args.end());
+    if (RunProcess(command).wall < 0)
+        return -1;
+    std::ifstream in(out);
+    std::string line;
+    double total = -1;
+    while (std::getline(in, line))
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
+            total = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+    std::remove(out.c_str());
+    return total;
+}
+
+void BM_TinyExportInstructions(benchmark::State& state)
+{
+    bench::QuietReports();
+    std::string valgrind;
+    for (const char* candidate : {"/usr/bin/valgrind", "/usr/local/bin/valgrind"})
+        if (access(candidate, X_OK) == 0) {
+            valgrind = candidate;
+            break;
+        }
+    if (valgrind.empty()) {
+        state.SkipWithError("valgrind is not installed");
+        return;
+    }
+    const std::string build = BuildFolder();
+    const Projects projects;
+    if (!MakeProjects(build, projects.text, projects.shape)) {
         state.SkipWithError("no template with a text and a shape");
         return;
     }
     const std::string velmora = build + "/velmora";
     for (auto _ : state) {
-        state.counters["load"] = bench::LoadAverage();
-        double inflate = 1e9;
-        for (int i = 0; i < 3; ++i)
-            inflate = std::min(inflate, InflateAll(build));
-        const double tiny = BestOfThree({velmora, shapeProject, "-o", out});
-        const double withText = BestOfThree({velmora, textProject, "-o", out});
-        if (inflate <= 0 || tiny < 0 || withText < 0) {
-            state.SkipWithError("an export failed");
+        const double tiny = CountInstructions({velmora, projects.shape, "-o", projects.out}, valgrind);
+        const double withText = CountInstructions({velmora, projects.text, "-o", projects.out}, valgrind);
+        const double version = CountInstructions({velmora, "--version"}, valgrind);
+        if (tiny <= 0 || withText <= 0 || version <= 0) {
+            state.SkipWithError("a counted run failed");
             break;
         }
-        state.SetIterationTime(tiny);
-        state.counters["tiny_s"] = tiny;
-        state.counters["inflate_s"] = inflate;
-        state.counters["text_project_s"] = withText;
-        state.counters["vs_inflate"] = tiny / inflate;
+        state.counters["tiny_Minstr"] = tiny * 1e-6;
+        state.counters["text_project_Minstr"] = withText * 1e-6;
+        // What the process costs before main does anything: loading and
+        // relocating the libraries, their static constructors.
+        state.counters["bare_process_Minstr"] = version * 1e-6;
         state.counters["vs_text_project"] = tiny / withText;
     }
-    std::remove(textProject.c_str());
-    std::remove(shapeProject.c_str());
-    std::remove(out.c_str());
 }
 
 }  // namespace
 
 BENCHMARK(BM_InflateDataFiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TinyExport)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinyExportInstructions)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -199,7 +199,7 @@ bool ReadWholeFile(const std::string& path, ByteBlock& bytes, size_t maxSize)
 {
     bytes = {};
     const long long n = ReadFileInto(path, maxSize, [&](size_t size) {
-        bytes.bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+        bytes.Allocate(size);
         return bytes.data();
     });
     if (n < 0) {

@@ -55,7 +55,7 @@ bool InflateScrambled(const uint8_t* in, size_t inSize, KeyStream& keys, size_t 
     Inflater z;
     if (!z.ok())
         return false;
-    out.bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(limit, 1));
+    out.Allocate(limit);
     out.size = 0;
     uint8_t chunk[kInputChunk];
     size_t consumed = 0;

@@ -10,15 +10,12 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/Archive.h"
 #include "base/AtomicFile.h"
 #include "base/Check.h"
+#include "base/MappedFile.h"
 #include "base/Messages.h"
 #include "base/PackedFile.h"
 #include "base/Settings.h"
@@ -73,40 +70,6 @@ struct FaceOwner {
             FT_Done_Face(face);
     }
     FT_Face Release() { return std::exchange(face, nullptr); }
-};
-
-// A font file mapped read-only while its names are read: only the pages of
-// the table directory and the name tables are touched.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) {
-                data_ = static_cast<const uint8_t*>(p);
-                size_ = static_cast<size_t>(st.st_size);
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile()
-    {
-        if (data_)
-            munmap(const_cast<uint8_t*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    const uint8_t* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
 };
 
 // The display name of face `index` of a font in memory, without keeping it
@@ -310,6 +273,7 @@ bool FtLib::AddFont(const std::string& path, bool temporary, int charset)
     std::string name;
     bool usable = false;
     if (Init()) {
+        // Mapped: only the table directory and the name tables are read.
         const MappedFile file(path);
         usable = file.data() && IndexFace(library, file.data(), file.size(), 0, name);
     }
@@ -564,12 +528,13 @@ bool FtLib::ReadLib(const std::string& path, const FontStatus& status)
 {
     if (status)
         status("Loading FontLib 2...");
-    ByteBlock bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.empty()) {
+    // Mapped rather than read: inflating reads it once, front to back.
+    const MappedFile file(path, true);
+    if (!file.data()) {
         LibraryFailure();
         return false;
     }
-    return ReadLibFromMemory(bytes.data(), bytes.size);
+    return ReadLibFromMemory(file.data(), file.size());
 }
 
 bool FtLib::ReadLibFromMemory(const uint8_t* bytes, size_t size)
