@@ -232,7 +232,9 @@ void RoTmpLib::OnSize(int w, int h)
     const int gh = std::max(h - header - 10, 1);
     view_.setGeometry(gx, header, gw, gh);
     vscr_.setGeometry(gx + gw, header, kScrollWidth, gh);
-    (void)VM_CHECK_NAMED("bgi.Create(dx,dy)", DrawBackground(w, h));
+    // The show repeats the size the constructor set: the picture stands.
+    if (bgi.w != w || bgi.h != h)
+        (void)VM_CHECK_NAMED("bgi.Create(dx,dy)", DrawBackground(w, h));
     update();
 }
 

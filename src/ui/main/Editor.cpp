@@ -208,7 +208,9 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
         mwnd->PostMessage(WM_AFTER_STYLE);
         mwnd->PostMessage(WM_REFRESH, 1);
     } else {
-        mwnd->PostMessage(WM_FILE_COMMAND, FILE_TEMPLATES, 1);
+        // Once the window is on the screen: the gallery renders a page of
+        // templates, which the window's first frame need not wait for.
+        mwnd->PostAfterFirstPaint(WM_FILE_COMMAND, FILE_TEMPLATES, 1);
     }
 
     const int code = QApplication::exec();
