@@ -578,6 +578,32 @@ TEST_F(FtLibTest, FacesAreIndexedAtStartAndOpenedWhenFirstUsed)
     EXPECT_EQ(std::string(first->family_name) + " " + first->style_name, fonts[0]->name);
     EXPECT_EQ(std::string(last->family_name) + " " + last->style_name, fonts[2]->name);
     EXPECT_EQ(FtLib::OpenFaceCount(), 2);
+
+    // Opened from its span of the library, a face draws the glyphs the font
+    // file itself gives.
+    FT_Library direct = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&direct), 0);
+    FT_Face file = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(direct, fonts[0]->Bytes().data(), static_cast<FT_Long>(fonts[0]->Bytes().size()),
+                                 0, &file),
+              0);
+    for (const char32_t c : {U'g', U'A', U'&'}) {
+        const FT_UInt glyph = FT_Get_Char_Index(first, c);
+        ASSERT_EQ(glyph, FT_Get_Char_Index(file, c));
+        ASSERT_EQ(FT_Load_Glyph(first, glyph, FT_LOAD_NO_SCALE), 0);
+        ASSERT_EQ(FT_Load_Glyph(file, glyph, FT_LOAD_NO_SCALE), 0);
+        const FT_Outline& a = first->glyph->outline;
+        const FT_Outline& b = file->glyph->outline;
+        ASSERT_EQ(a.n_points, b.n_points);
+        ASSERT_EQ(a.n_contours, b.n_contours);
+        for (int i = 0; i < a.n_points; ++i) {
+            EXPECT_EQ(a.points[i].x, b.points[i].x);
+            EXPECT_EQ(a.points[i].y, b.points[i].y);
+            EXPECT_EQ(a.tags[i], b.tags[i]);
+        }
+    }
+    FT_Done_Face(file);
+    FT_Done_FreeType(direct);
 }
 
 TEST_F(FtLibTest, AFaceThatCannotBeOpenedWhenUsedCountsAsMissing)
