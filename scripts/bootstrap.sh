@@ -18,7 +18,7 @@ fonts-karla fonts-cabin fonts-cantarell fonts-bebas-neue fonts-yanone-kaffeesatz
 fonts-dosis fonts-play fonts-jura fonts-comic-neue fonts-dancingscript
 fonts-kaushanscript fonts-lobster fonts-ebgaramond fonts-vollkorn fonts-oldstandard
 fonts-gfs-didot fonts-crosextra-caladea fonts-jetbrains-mono fonts-firacode
-fonts-blankenburg fonts-allerta fonts-kristi
+fonts-blankenburg fonts-allerta fonts-kristi fonts-arapey fonts-compagnon
 fonts-fork-awesome fonts-materialdesignicons-webfont
 "
 
