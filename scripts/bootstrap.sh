@@ -10,7 +10,7 @@ zlib1g-dev libfreetype-dev libcairo2-dev libpixman-1-dev libpng-dev
 libjpeg62-turbo-dev libwebp-dev libjsoncpp-dev libfontconfig-dev
 qt6-base-dev oxygen-icon-theme
 imagemagick webp poppler-utils librsvg2-bin ghostscript
-xvfb desktop-file-utils appstream
+xvfb xdotool desktop-file-utils appstream
 fonts-dejavu-core fonts-liberation2
 fonts-roboto-unhinted fonts-roboto-slab fonts-open-sans fonts-lato fonts-inter
 fonts-league-spartan fonts-comfortaa fonts-quicksand fonts-manrope fonts-sora
