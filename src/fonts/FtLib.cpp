@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -524,11 +525,63 @@ void FtLib::LibraryFailure()
         std::exit(0);
 }
 
+namespace {
+
+// The font library file being inflated ahead by Prefetch.
+struct Prefetched {
+    std::string path;
+    std::future<ByteBlock> payload;
+};
+
+Prefetched& PrefetchSlot()
+{
+    static Prefetched slot;
+    return slot;
+}
+
+ByteBlock Inflate(const std::string& path)
+{
+    ByteBlock payload;
+    // Mapped rather than read: inflating reads it once, front to back.
+    const MappedFile file(path, true);
+    if (!file.data() || !UnpackContainer(file.data(), file.size(), kMagicFonts, kStepFonts, payload))
+        payload = {};
+    return payload;
+}
+
+}  // namespace
+
+void FtLib::Prefetch(const std::string& ep)
+{
+    Prefetched& slot = PrefetchSlot();
+    if (slot.payload.valid())
+        return;
+    slot.path = ep + "/data/stdfs.dat";
+    try {
+        slot.payload = std::async(std::launch::async, [path = slot.path] {
+            try {
+                return Inflate(path);
+            } catch (const std::bad_alloc&) {
+                return ByteBlock{};  // read again in place, where the failure is reported
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: ReadLib reads the file itself.
+    }
+}
+
 bool FtLib::ReadLib(const std::string& path, const FontStatus& status)
 {
     if (status)
         status("Loading FontLib 2...");
-    // Mapped rather than read: inflating reads it once, front to back.
+    Prefetched& slot = PrefetchSlot();
+    if (slot.payload.valid() && slot.path == path) {
+        ByteBlock payload = slot.payload.get();
+        // A failed prefetch says nothing: the file is read again below and
+        // its failure shown from here.
+        if (!payload.empty())
+            return ReadPayload(std::move(payload));
+    }
     const MappedFile file(path, true);
     if (!file.data()) {
         LibraryFailure();
@@ -544,6 +597,11 @@ bool FtLib::ReadLibFromMemory(const uint8_t* bytes, size_t size)
         LibraryFailure();
         return false;
     }
+    return ReadPayload(std::move(payload));
+}
+
+bool FtLib::ReadPayload(ByteBlock payload)
+{
     if (!Init())
         return false;
 

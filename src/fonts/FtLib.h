@@ -114,6 +114,11 @@ public:
     // and ends the process through the exit hook; false if the hook returns.
     [[nodiscard]] static bool ReadLib(const std::string& path, const FontStatus& status = {});
     [[nodiscard]] static bool ReadLibFromMemory(const uint8_t* bytes, size_t size);
+    // Starts inflating the font library file of the program folder `ep` on a
+    // helper thread, so that it overlaps the rest of the start; ReadLib then
+    // takes the payload. The thread touches nothing but the file and the
+    // payload it returns.
+    static void Prefetch(const std::string& ep);
 
     // The default faces (null before anything is loaded), opened on first use.
     static FT_Face DefaultFace(bool bold) { return Face(bold ? defBold : defRegular); }
@@ -143,6 +148,7 @@ private:
     static void ClearEntry(FontData& entry);
     static void LibraryFailure();
     static int IndexOf(const std::string& name);
+    [[nodiscard]] static bool ReadPayload(ByteBlock payload);
     static bool Open(FontData& entry);
 
     static inline std::array<FontData, kTableSize> fonts;

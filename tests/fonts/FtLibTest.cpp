@@ -627,6 +627,27 @@ TEST_F(FtLibTest, AFaceThatCannotBeOpenedWhenUsedCountsAsMissing)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(FtLibTest, APrefetchedLibraryReadsAsTheFileItself)
+{
+    NEED_FONTS(2);
+    const std::string program = ProgramFolder({fonts[0], fonts[1]});
+    FtLib::Prefetch(program);
+    ASSERT_TRUE(FtLib::InitFt(program));
+    ASSERT_EQ(FtLib::FontCount(), 2);
+    EXPECT_EQ(FtLib::FontName(0), fonts[0]->name);
+    EXPECT_EQ(FtLib::FontName(1), fonts[1]->name);
+    EXPECT_NE(FtLib::GetFont(fonts[1]->name), nullptr);
+    FtLib::FreeFt();
+
+    // A prefetch that finds no file leaves the failure to the font step,
+    // which shows it once.
+    fs::remove_all(folder / "data");
+    FtLib::Prefetch(folder.string());
+    EXPECT_FALSE(FtLib::InitFt(folder.string()));
+    EXPECT_EQ(messages, std::vector<std::string>{kCorrupt});
+    EXPECT_EQ(exitCodes, std::vector<int>{0});
+}
+
 // The name tables are read the way FreeType reads them: every scalable font
 // of the machine gets the same display name either way, or the reader
 // leaves it to FreeType.

@@ -126,6 +126,9 @@ SystemInfo ReadSystemInfo()
 int RunEditor(int argc, char** argv, const std::string& exePath)
 {
     using namespace ui;
+    // The font library, by far the biggest data file, inflates on a helper
+    // thread while the interface comes up; the font step takes it from there.
+    FtLib::Prefetch(DataFolder(exePath));
     // Sizes follow the interface scale rule (DPI / 100 above 100) rather than
     // Qt's own device-pixel scaling, which would scale them a second time.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
