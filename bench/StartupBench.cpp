@@ -110,6 +110,9 @@ public:
                 strings_.push_back(entry);
         }
         strings_.push_back("QT_QPA_PLATFORM=offscreen");
+        // The program refuses to start its editor without a display named;
+        // the offscreen platform does not use it.
+        strings_.push_back("DISPLAY=:0");
         strings_.push_back("VELMORA_QUIT_AT_FIRST_FRAME=1");
         strings_.push_back("XDG_CONFIG_HOME=" + home + "/config");
         strings_.push_back("XDG_DATA_HOME=" + home + "/data");

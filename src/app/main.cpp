@@ -15,15 +15,7 @@ bool HasDisplay()
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 && *x11) || (wayland && *wayland))
-        return true;
-    // A platform chosen explicitly that is not a display server's (offscreen,
-    // vnc, ...) needs neither variable.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!platform || !*platform)
-        return false;
-    const std::string name = platform;
-    return name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0;
+    return (x11 && *x11) || (wayland && *wayland);
 }
 
 }  // namespace
