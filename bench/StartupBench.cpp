@@ -16,17 +16,21 @@
 //   vs_text_project  tiny_s over the same process exporting a one-text
 //                    project, which must inflate the font library: the cost
 //                    every small export paid before the fonts were loaded
-//                    only for projects with text (the bar: 0.1 at most)
+//                    only for projects with text (the bar: 0.1 at most). A
+//                    text export now opens only the faces it sets, so the
+//                    figure compares with less than the old cost.
 //   load             the one-minute load average at the start (2 cores)
 // BM_TinyExportInstructions (only where valgrind is installed): the same two
 // exports counted in instructions by callgrind, which no load disturbs:
 //   vs_text_project  the instruction ratio (the bar: 0.1 at most)
+//   bare_process     `velmora --version`: what every run pays before main
+//                    (loading and binding the shared libraries, Qt's above all)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
