@@ -17,6 +17,7 @@
 #include "base/Archive.h"
 #include "base/AtomicFile.h"
 #include "base/PackedFile.h"
+#include "fonts/SfntNames.h"
 
 namespace {
 
@@ -98,6 +99,11 @@ int RunFonts(const std::vector<std::string>& args)
                                      (face.face->style_name ? face.face->style_name : "");
         if (reported != name)
             return Fail(row.where + ": " + path + " is \"" + reported + "\", the list says \"" + name + "\"");
+        // The program lists the library's faces by reading their name tables
+        // itself; a face it would name otherwise could never be found.
+        if (SfntFaceInfo info; ReadSfntFaceInfo(file.data(), file.size(), 0, info) && info.name != reported)
+            return Fail(row.where + ": " + path + " reads as \"" + info.name + "\" from its name table, FreeType says \"" +
+                        reported + "\"");
         if (const std::string missing = MissingBasicLatin(face.face); !missing.empty())
             return Fail(row.where + ": \"" + name + "\" has no glyphs for basic Latin letters or figures (" + missing +
                         "...)");
