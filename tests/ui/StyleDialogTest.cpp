@@ -4,9 +4,12 @@
 // apply; the dialog following the selection; the number box; placement.
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <filesystem>
 #include <memory>
 
@@ -137,6 +140,8 @@ bool DriveControl(PnForm& form, FcCtrl& c)
         Key(*cb, cb->currentIndex() + 1 < cb->count() ? Qt::Key_Down : Qt::Key_Up);
     } else if (auto* edit = dynamic_cast<FcEditLine*>(&c)) {
         Key(*edit->Edit(), Qt::Key_Z, "z");
+    } else if (auto* lines = dynamic_cast<FcTextLines*>(&c)) {
+        Key(*lines->Edit(), Qt::Key_Z, "z");
     } else if (auto* slider = dynamic_cast<FcSlider*>(&c)) {
         Slider2& s = slider->Slider();
         const int before = std::get<int>(c.GetValue());
@@ -212,9 +217,11 @@ TEST_F(StyleDialogTest, EveryControlOfEveryPageWritesWhatSetValueWrites)
             }
             EXPECT_EQ(Bytes(before), Bytes(scene)) << "page " << page << " " << control->key;
             // What the control shows is what the selection now holds.
-            StyleValue held;
-            if (control->key != "presets" && scene.GetValue(control->key, held) | true)
+            if (control->key != "presets") {
+                StyleValue held;
+                (void)scene.GetValue(control->key, held);
                 EXPECT_EQ(held, now) << "page " << page << " " << control->key;
+            }
         }
     }
     EXPECT_GT(driven, 60);
@@ -257,6 +264,132 @@ TEST_F(StyleDialogTest, CancelGivesBackTheArchiveAndOkKeepsOneUndoStep)
         Deliver();
         EXPECT_TRUE(dlg.isNull());
     }
+}
+
+TEST_F(StyleDialogTest, ClosingWithoutAChangeLeavesTheHistoryAsItWas)
+{
+    SelectOnly({shape});
+    // An earlier edit, so that there is a step to go back to.
+    ASSERT_TRUE(scene.SaveUndo());
+    shape->opacity = 0.5f;
+    const std::vector<uint8_t> edited = Bytes(scene);
+    enum class Way { Ok, Cancel, Escape };
+    for (Way way : {Way::Ok, Way::Cancel, Way::Escape}) {
+        const size_t steps = scene.undoes.size();
+        const int position = scene.pundo;
+        QPointer<StyleDlg> dlg = OpenDialog(1);
+        // Looking at pages is no change.
+        dlg->ShowPage(3);
+        dlg->ShowPage(1);
+        if (way == Way::Ok)
+            dlg->CloseOk();
+        else if (way == Way::Cancel)
+            dlg->CancelDlg();
+        else
+            dlg->EscapeClose();
+        Deliver();
+        EXPECT_EQ(scene.undoes.size(), steps) << static_cast<int>(way);
+        EXPECT_EQ(scene.pundo, position) << static_cast<int>(way);
+        EXPECT_EQ(Bytes(scene), edited) << static_cast<int>(way);
+    }
+    // A slider moved and moved back is no change either.
+    {
+        QPointer<StyleDlg> dlg = OpenDialog(1);
+        const size_t steps = scene.undoes.size() - 1;
+        dlg->CurrentForm()->SetField("opacity", 80);
+        dlg->CurrentForm()->SetField("opacity", 50);
+        dlg->CloseOk();
+        EXPECT_EQ(scene.undoes.size(), steps);
+    }
+    // The one Undo still takes back the earlier edit.
+    scene.Undo();
+    EXPECT_FLOAT_EQ(static_cast<NdShape*>(scene.objs[0].get())->opacity, 1.0f);
+
+    // The newest step already is this state (nothing recorded on opening):
+    // Cancel without a change does not step back through the history.
+    NdScene fresh;
+    fresh.Add(RectShape(0, 0, 10, 10))->selected = 1;
+    fresh.selected = 1;
+    ASSERT_TRUE(fresh.SaveUndo());
+    const int position = fresh.pundo;
+    auto* dlg = new StyleDlg(fresh, &main);
+    dlg->Open(1);
+    dlg->CancelDlg();
+    Deliver();
+    EXPECT_EQ(fresh.pundo, position);
+    EXPECT_EQ(fresh.undoes.size(), 1u);
+}
+
+TEST_F(StyleDialogTest, TextLinesHoldOneLinePerSelectedTextTopToBottom)
+{
+    if (text == nullptr)
+        GTEST_SKIP() << "no font";
+    // A second text above the first one, added after it: the lines follow
+    // the canvas from top to bottom, not the stacking order.
+    auto t = std::make_unique<NdText>();
+    t->font = FtLib::FontName(0);
+    t->text = "Since 1990";
+    t->transform = t->transform * Matrix4::Translate(0, -200);
+    NdText* upper = static_cast<NdText*>(scene.Add(std::move(t)));
+    ASSERT_EQ(scene.Update(), 0);
+    SelectOnly({shape, text, upper});
+    QPointer<StyleDlg> dlg = OpenDialog(11);
+    auto* lines = dynamic_cast<FcTextLines*>(dlg->CurrentForm()->Find("text"));
+    ASSERT_NE(lines, nullptr);
+    QPlainTextEdit& box = *lines->Edit();
+    EXPECT_EQ(box.toPlainText(), "Since 1990\nLogo");
+    auto cursorAt = [&](int block, bool atEnd) {
+        QTextCursor c(box.document()->findBlockByNumber(block));
+        if (atEnd)
+            c.movePosition(QTextCursor::EndOfBlock);
+        box.setTextCursor(c);
+    };
+    // Typing on a line writes that line's object only, live.
+    cursorAt(1, true);
+    Key(box, Qt::Key_S, "s");
+    EXPECT_EQ(text->text, "Logos");
+    EXPECT_EQ(upper->text, "Since 1990");
+    Deliver();
+    EXPECT_GT(main.Count(WM_REFRESH), 0);
+    // Enter goes on to the next line; Backspace at a line's start and Delete
+    // at its end join nothing; a selection across lines is not typed over.
+    cursorAt(0, true);
+    Key(box, Qt::Key_Return);
+    Key(box, Qt::Key_Exclam, "!");
+    EXPECT_EQ(text->text, "Logos!");
+    cursorAt(1, false);
+    Key(box, Qt::Key_Backspace);
+    cursorAt(0, true);
+    Key(box, Qt::Key_Delete);
+    box.selectAll();
+    Key(box, Qt::Key_X, "x");
+    Key(box, Qt::Key_Backspace);
+    EXPECT_EQ(box.document()->blockCount(), 2);
+    EXPECT_EQ(upper->text, "Since 1990");
+    EXPECT_EQ(text->text, "Logos!");
+    // Pasted line breaks become spaces.
+    QGuiApplication::clipboard()->setText("Est.\n1990");
+    cursorAt(0, false);
+    box.paste();
+    EXPECT_EQ(upper->text, "Est. 1990Since 1990");
+    EXPECT_EQ(box.document()->blockCount(), 2);
+
+    // One text selected: its line is the ordinary change through the key
+    // path, as SetValue writes it.
+    SelectOnly({text});
+    dlg->FollowSelection();
+    EXPECT_EQ(box.toPlainText(), "Logos!");
+    NdSceneHolder before;
+    scene.CopyTo(before);
+    cursorAt(0, true);
+    Key(box, Qt::Key_Backspace);
+    before.SetValue("text.text", std::string("Logos"));
+    EXPECT_EQ(Bytes(before), Bytes(scene));
+    // Cancel gives every line back.
+    dlg->CancelDlg();
+    EXPECT_EQ(static_cast<NdText*>(scene.objs[2].get())->text, "Logo");
+    EXPECT_EQ(static_cast<NdText*>(scene.objs[3].get())->text, "Since 1990");
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(StyleDialogTest, PagesFollowWhatIsSelected)

@@ -71,6 +71,38 @@ bool RemoveStop(std::vector<GradStop>& stops, int index)
     return true;
 }
 
+namespace {
+
+long WholePercent(float position)
+{
+    const double p = static_cast<double>(position) * 100.0;
+    return static_cast<long>(p < 0 ? -std::floor(-p + 0.5) : std::floor(p + 0.5));
+}
+
+}  // namespace
+
+int StopAtSamePercent(const std::vector<GradStop>& stops, int index)
+{
+    if (index < 0 || index >= static_cast<int>(stops.size()))
+        return -1;
+    const long percent = WholePercent(stops[static_cast<size_t>(index)].position);
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (static_cast<int>(i) != index && WholePercent(stops[i].position) == percent)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int MergeStop(std::vector<GradStop>& stops, int index)
+{
+    const int other = StopAtSamePercent(stops, index);
+    if (other < 0 || stops.size() <= 2)
+        return -1;
+    stops.erase(stops.begin() + other);
+    const int merged = other < index ? index - 1 : index;
+    SelectStop(stops, merged);
+    return merged;
+}
+
 void ShiftHues(std::vector<GradStop>& colors, float percent)
 {
     const float delta = percent / 100.0f * 239.0f;
@@ -125,6 +157,8 @@ bool GradSlider::PressedAt(int x, int)
     if (stops == nullptr)
         return false;
     const int i = StopAt(x);
+    placed_ = i < 0;
+    pressX_ = x;
     if (i >= 0)
         SelectStop(*stops, i);
     else
@@ -146,6 +180,10 @@ bool GradSlider::Moved(int x, int y)
         return false;
     const bool away = y < -kOffDistance || y > height() + kOffDistance;
     drag_ = away && stops->size() > 2 ? DragMode::Off : DragMode::Move;
+    // A press that only selects a stop leaves it where it is, even when it
+    // shares its percent with another (a hard edge from a preset or file).
+    if (x != pressX_)
+        placed_ = true;
     (*stops)[static_cast<size_t>(sel)].position = PositionAt(x);
     return true;
 }
@@ -154,7 +192,10 @@ bool GradSlider::Released(int, int)
 {
     if (stops != nullptr && drag_ == DragMode::Off)
         RemoveStop(*stops, SelectedStop(*stops));
+    else if (stops != nullptr && drag_ == DragMode::Move && placed_)
+        (void)MergeStop(*stops, SelectedStop(*stops));
     drag_ = DragMode::Idle;
+    placed_ = false;
     return true;
 }
 
@@ -203,8 +244,10 @@ void GradSlider::Paint(SImage& si, int w, int h)
             si.ShadeHLine(colorBar ? sw.bottom - 2 : sw.top + 1, sw.left + 1, sw.right - 1, shade);
     };
     const int sel = SelectedStop(*stops);
+    // The stop a drop would merge away is not shown while dragging.
+    const int merging = drag_ == DragMode::Move && placed_ && stops->size() > 2 ? StopAtSamePercent(*stops, sel) : -1;
     for (size_t i = 0; i < stops->size(); ++i)
-        if (static_cast<int>(i) != sel)
+        if (static_cast<int>(i) != sel && static_cast<int>(i) != merging)
             drawMarker((*stops)[i], false);
     if (sel >= 0 && !(drag_ == DragMode::Off))
         drawMarker((*stops)[static_cast<size_t>(sel)], true);

@@ -195,7 +195,8 @@ void StyleDlg::Open(int page)
     const QRect ownerRect = main_ != nullptr ? QRect(main_->mapToGlobal(QPoint(0, 0)), main_->size()) : screenRect;
     move(Placement(centre, size(), screenRect, ownerRect));
     // The state before the dialog's edits, for Cancel.
-    (void)scene_.SaveUndo();
+    recorded_ = scene_.SaveUndo();
+    openDepth_ = scene_.pundo;
     show();
 }
 
@@ -243,11 +244,22 @@ void StyleDlg::FollowSelection()
         current_->Refresh();
 }
 
+bool StyleDlg::ForgetUnchanged()
+{
+    if (recorded_)
+        return scene_.DropUnchangedUndo(openDepth_);
+    // Nothing was recorded because the newest step already was this state.
+    return openDepth_ >= 0 && scene_.pundo == openDepth_ &&
+           static_cast<size_t>(openDepth_) < scene_.undoes.size() &&
+           scene_.undoes[static_cast<size_t>(openDepth_)]->Equals(scene_);
+}
+
 void StyleDlg::Finish()
 {
     if (finished_)
         return;
     finished_ = true;
+    (void)ForgetUnchanged();
     const QPoint c = frameGeometry().center();
     AppSettings().SetInt("StyleDlg", "Cx", c.x());
     AppSettings().SetInt("StyleDlg", "Cy", c.y());
@@ -267,9 +279,11 @@ void StyleDlg::CancelDlg()
 {
     if (finished_)
         return;
-    scene_.Undo();
-    if (main_ != nullptr)
-        PostTo(main_, WM_REFRESH, 0, 0);
+    if (!ForgetUnchanged()) {
+        scene_.Undo();
+        if (main_ != nullptr)
+            PostTo(main_, WM_REFRESH, 0, 0);
+    }
     Finish();
 }
 
@@ -300,6 +314,7 @@ void StyleDlg::closeEvent(QCloseEvent* e)
         if (main_ != nullptr)
             PostTo(main_, WM_AFTER_STYLE, 0, 0);
         finished_ = true;
+        (void)ForgetUnchanged();
         const QPoint c = frameGeometry().center();
         AppSettings().SetInt("StyleDlg", "Cx", c.x());
         AppSettings().SetInt("StyleDlg", "Cy", c.y());
