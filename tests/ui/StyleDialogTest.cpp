@@ -450,9 +450,16 @@ TEST_F(StyleDialogTest, NumberBoxAppliesOnlyValuesInRange)
     }
     EXPECT_EQ(box->text(), "200");
     EXPECT_EQ(std::get<int>(opacity->GetValue()), 20);
-    // Not a number: kept in the box, not applied.
+    // Enter (or leaving the box) shows the value applied.
+    Key(*box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), "20");
+    // Not a number: kept in the box and marked, not applied.
     box->setText("abc");
     EXPECT_NEAR(shape->opacity, 0.2f, 1e-6);
+    EXPECT_FALSE(box->toolTip().isEmpty());
+    Key(*box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), "20");
+    EXPECT_TRUE(box->toolTip().isEmpty());
     // The spin button goes through the box.
     box->setText("20");
     ArrBtn* up = nullptr;
@@ -610,6 +617,8 @@ TEST_F(StyleDialogTest, PagePictures)
         Deliver();
         QCoreApplication::processEvents();
         dlg->grab().save(QString("%1/page%2.png").arg(dir).arg(page, 2, 10, QChar('0')));
+        // The whole form, also the part below the host's scrolled view.
+        dlg->CurrentForm()->grab().save(QString("%1/form%2.png").arg(dir).arg(page, 2, 10, QChar('0')));
     }
     dlg->ShowPage(11);
     if (auto* fonts = dynamic_cast<FcComboBox*>(dlg->CurrentForm()->Find("font"))) {

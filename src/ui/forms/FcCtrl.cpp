@@ -437,6 +437,18 @@ void FcSlider::Create(PnForm& form, const QFont& font, const RelRect& line, int 
     down_->SetAutoRepeat(true);
     Place(down_, {right - spinW, mid, right, line.bottom});
     QObject::connect(box_, &QLineEdit::textChanged, box_, [this](const QString&) { BoxChanged(); });
+    // Leaving the box (or Enter) with text that was not applied shows the
+    // value the selection holds again.
+    QObject::connect(box_, &QLineEdit::editingFinished, box_, [this] {
+        int v = 0;
+        if (ParseInt(box_->text().toStdString(), v) && v >= min_ && v <= max_)
+            return;
+        busy_ = true;
+        box_->setText(QString::number(slider_->Value()));
+        box_->setStyleSheet(QString());
+        box_->setToolTip(QString());
+        busy_ = false;
+    });
     // The slider's own keys (arrows, typed digits) move it; here they also
     // count as a change, like a drag.
     slider_->installEventFilter(new KeyFilter(slider_, [this](int key) {
