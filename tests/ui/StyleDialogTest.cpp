@@ -20,6 +20,7 @@
 #include "effects/GlossPresets.h"
 #include "fonts/FtLib.h"
 #include "library/GradientPresets.h"
+#include "scene/NdBitmap.h"
 #include "scene/NdScene.h"
 #include "scene/NdText.h"
 #include "support/Shapes.h"
@@ -409,6 +410,17 @@ TEST_F(StyleDialogTest, PagesFollowWhatIsSelected)
     dlg->EscapeClose();
     Deliver();
     EXPECT_EQ(main.Count(WM_AFTER_STYLE), 0);
+
+    // Only a picture: General, Gloss and Reflection; asked for Emboss, the
+    // dialog shows General and remembers it.
+    NdObj* picture = scene.Add(std::make_unique<NdBitmap>());
+    SelectOnly({picture});
+    dlg = OpenDialog(7);
+    EXPECT_EQ(dlg->ListedPages(), (std::vector<int>{1, 9, 10}));
+    EXPECT_EQ(dlg->CurrentPage(), 1);
+    EXPECT_EQ(StyleDlg::RememberedPage(), 1);
+    dlg->EscapeClose();
+    Deliver();
 }
 
 TEST_F(StyleDialogTest, TheOpenDialogShowsTheNewSelectionsValues)
@@ -427,6 +439,16 @@ TEST_F(StyleDialogTest, TheOpenDialogShowsTheNewSelectionsValues)
     EXPECT_EQ(dlg->CurrentPage(), 3);
     EXPECT_EQ(std::get<int>(opacity->GetValue()), 70);
     EXPECT_EQ(opacity->Slider().Value(), 70);
+    // Two selected, the shadow on in the second only: that one speaks.
+    if (text != nullptr) {
+        other->outshad.enable = 0;
+        text->outshad.enable = 1;
+        text->outshad.opacity = 0.6f;
+        SelectOnly({other, text});
+        dlg->FollowSelection();
+        EXPECT_EQ(dlg->ListedPages().at(1), 11);
+        EXPECT_EQ(std::get<int>(opacity->GetValue()), 60);
+    }
     dlg->CloseOk();
 }
 
