@@ -588,15 +588,24 @@ TEST_F(StyleDialogTest, PlacementUsesTheStoredCentreOnlyWellInsideTheScreen)
               owner.center() - QPoint(200, 250));
 }
 
-TEST_F(StyleDialogTest, ClosingStoresTheCentre)
+TEST_F(StyleDialogTest, ClosingStoresTheCentreAndTheNextOneOpensOnTheLastPage)
 {
     SelectOnly({shape});
     QPointer<StyleDlg> dlg = OpenDialog(1);
     dlg->move(400, 300);
     const QPoint centre = dlg->frameGeometry().center();
+    // The page chosen in the combo, as the user chooses it.
+    QComboBox* pages = dlg->PageCombo();
+    pages->setCurrentIndex(pages->findText("Stroke"));
+    EXPECT_EQ(dlg->CurrentPage(), 8);
     dlg->CloseOk();
+    Deliver();
     EXPECT_EQ(AppSettings().GetInt("StyleDlg", "Cx", -1), centre.x());
     EXPECT_EQ(AppSettings().GetInt("StyleDlg", "Cy", -1), centre.y());
+    dlg = OpenDialog(0);
+    EXPECT_EQ(dlg->CurrentPage(), 8);
+    EXPECT_EQ(dlg->frameGeometry().center(), centre);
+    dlg->CloseOk();
 }
 
 TEST_F(StyleDialogTest, AnotherWindowOfTheProgramClosesItButItsPopupsDoNot)

@@ -193,7 +193,10 @@ void StyleDlg::Open(int page)
     QScreen* screen = main_ != nullptr && main_->screen() != nullptr ? main_->screen() : QApplication::primaryScreen();
     const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 1920, 1080);
     const QRect ownerRect = main_ != nullptr ? QRect(main_->mapToGlobal(QPoint(0, 0)), main_->size()) : screenRect;
-    move(Placement(centre, size(), screenRect, ownerRect));
+    // The frame is not known before the window is shown: the one measured
+    // when the last dialog closed stands in, so that a dialog reopens where
+    // the last one was instead of creeping by half the frame each time.
+    move(Placement(centre, size() + FrameExtra(), screenRect, ownerRect));
     // The state before the dialog's edits, for Cancel.
     recorded_ = scene_.SaveUndo();
     openDepth_ = scene_.pundo;
@@ -254,17 +257,30 @@ bool StyleDlg::ForgetUnchanged()
            scene_.undoes[static_cast<size_t>(openDepth_)]->Equals(scene_);
 }
 
+QSize& StyleDlg::FrameExtra()
+{
+    static QSize extra(0, 0);
+    return extra;
+}
+
+void StyleDlg::StoreCentre()
+{
+    const QRect frame = frameGeometry();
+    FrameExtra() = frame.size() - size();
+    AppSettings().SetInt("StyleDlg", "Cx", frame.center().x());
+    AppSettings().SetInt("StyleDlg", "Cy", frame.center().y());
+}
+
 void StyleDlg::Finish()
 {
     if (finished_)
         return;
     finished_ = true;
     (void)ForgetUnchanged();
-    const QPoint c = frameGeometry().center();
-    AppSettings().SetInt("StyleDlg", "Cx", c.x());
-    AppSettings().SetInt("StyleDlg", "Cy", c.y());
+    StoreCentre();
     close();
 }
+
 
 void StyleDlg::CloseOk()
 {
@@ -315,9 +331,7 @@ void StyleDlg::closeEvent(QCloseEvent* e)
             PostTo(main_, WM_AFTER_STYLE, 0, 0);
         finished_ = true;
         (void)ForgetUnchanged();
-        const QPoint c = frameGeometry().center();
-        AppSettings().SetInt("StyleDlg", "Cx", c.x());
-        AppSettings().SetInt("StyleDlg", "Cy", c.y());
+        StoreCentre();
     }
     Window::closeEvent(e);
 }

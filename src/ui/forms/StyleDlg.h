@@ -78,6 +78,10 @@ protected:
 private:
     void FillCombo(int wanted);
     void Finish();
+    // The centre of the window rectangle into the settings.
+    void StoreCentre();
+    // Frame size minus client size, as measured when the last dialog closed.
+    static QSize& FrameExtra();
     // True when the scene is as the dialog found it; the step recorded on
     // opening is then taken back, so the history stays as it was.
     bool ForgetUnchanged();
