@@ -329,7 +329,7 @@ TEST_F(StyleDialogTest, TextLinesHoldOneLinePerSelectedTextTopToBottom)
     // the canvas from top to bottom, not the stacking order.
     auto t = std::make_unique<NdText>();
     t->font = FtLib::FontName(0);
-    t->text = "Since 1990";
+    t->text = "Since\n1990";  // a line break from a file: shown as a space
     t->transform = t->transform * Matrix4::Translate(0, -200);
     NdText* upper = static_cast<NdText*>(scene.Add(std::move(t)));
     ASSERT_EQ(scene.Update(), 0);
@@ -349,7 +349,7 @@ TEST_F(StyleDialogTest, TextLinesHoldOneLinePerSelectedTextTopToBottom)
     cursorAt(1, true);
     Key(box, Qt::Key_S, "s");
     EXPECT_EQ(text->text, "Logos");
-    EXPECT_EQ(upper->text, "Since 1990");
+    EXPECT_EQ(upper->text, "Since\n1990");
     Deliver();
     EXPECT_GT(main.Count(WM_REFRESH), 0);
     // Enter goes on to the next line; Backspace at a line's start and Delete
@@ -366,7 +366,7 @@ TEST_F(StyleDialogTest, TextLinesHoldOneLinePerSelectedTextTopToBottom)
     Key(box, Qt::Key_X, "x");
     Key(box, Qt::Key_Backspace);
     EXPECT_EQ(box.document()->blockCount(), 2);
-    EXPECT_EQ(upper->text, "Since 1990");
+    EXPECT_EQ(upper->text, "Since\n1990");
     EXPECT_EQ(text->text, "Logos!");
     // Pasted line breaks become spaces.
     QGuiApplication::clipboard()->setText("Est.\n1990");
@@ -389,7 +389,7 @@ TEST_F(StyleDialogTest, TextLinesHoldOneLinePerSelectedTextTopToBottom)
     // Cancel gives every line back.
     dlg->CancelDlg();
     EXPECT_EQ(static_cast<NdText*>(scene.objs[2].get())->text, "Logo");
-    EXPECT_EQ(static_cast<NdText*>(scene.objs[3].get())->text, "Since 1990");
+    EXPECT_EQ(static_cast<NdText*>(scene.objs[3].get())->text, "Since\n1990");
     QGuiApplication::clipboard()->clear();
 }
 

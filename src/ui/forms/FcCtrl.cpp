@@ -339,11 +339,14 @@ void FcTextLines::SetValue(const StyleValue&)
     // the lines must not change owners while the user types.
     std::vector<NdText*> texts = SelectedTexts();
     QStringList lines;
+    // A text is one line; a line break read from a file shows as a space
+    // (and becomes one only when that line is edited).
     for (const NdText* t : texts)
-        lines.push_back(QString::fromStdString(t->text));
+        lines.push_back(QString::fromStdString(t->text).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' ')));
     const QString joined = lines.join('\n');
     busy_ = true;
     shown_ = std::move(texts);
+    shownLines_ = lines;
     if (edit_->toPlainText() != joined)
         edit_->setPlainText(joined);
     edit_->setStyleSheet(QString());
@@ -375,17 +378,19 @@ void FcTextLines::Edited()
         return;
     if (shown_.size() == 1) {
         // One object: the ordinary change through the scene's key path.
+        shownLines_ = lines;
         Report(lines.front().toStdString());
         return;
     }
     bool changed = false;
     busy_ = true;
     for (size_t i = 0; i < shown_.size(); ++i) {
-        const std::string line = lines[static_cast<qsizetype>(i)].toStdString();
-        if (shown_[i]->text != line) {
-            shown_[i]->SetValue(key, line);
-            changed = true;
-        }
+        const qsizetype k = static_cast<qsizetype>(i);
+        if (lines[k] == shownLines_[k])
+            continue;
+        shown_[i]->SetValue(key, lines[k].toStdString());
+        shownLines_[k] = lines[k];
+        changed = true;
     }
     busy_ = false;
     if (changed) {

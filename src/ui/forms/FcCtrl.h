@@ -10,6 +10,7 @@
 
 #include <QIcon>
 #include <QRect>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,7 @@ private:
     void Edited();
     QPlainTextEdit* edit_ = nullptr;
     std::vector<NdText*> shown_;
+    QStringList shownLines_;  // the lines as shown or last written
 };
 
 // The captioned slider with its number box and spin button.
