@@ -242,27 +242,35 @@ TEST_F(GradientEditorTest, PresetsSaveReplaceDeleteThroughTheFile)
     ASSERT_EQ(p.presets.size(), 1u);
     EXPECT_EQ(p.presets[0]->gd.colors[0].hue, 100);
 
-    nextName = "Second";
+    // A blank name saves nothing; spaces around a name are dropped.
+    nextName = "   ";
+    EXPECT_FALSE(bar->SavePreset());
+    EXPECT_EQ(Reread().presets.size(), 1u);
+    nextName = " Second ";
     ASSERT_TRUE(bar->SavePreset());
     EXPECT_EQ(Reread().presets.size(), 2u);
+    EXPECT_EQ(Reread().presets[1]->name, "Second");
 
     // Choosing a preset copies it in; "Custom" shows again after an edit.
+    // The list: the presets in file order, then "Custom".
+    EXPECT_EQ(bar->PresetList()->itemText(2), "Custom");
+    EXPECT_EQ(bar->PresetList()->currentIndex(), 2);
     gd.colors[0].hue = 5;
-    bar->PresetList()->setCurrentIndex(1);
+    bar->PresetList()->setCurrentIndex(0);
     EXPECT_EQ(gd.colors[0].hue, 100);
-    EXPECT_EQ(bar->PresetList()->currentIndex(), 1);
-    bar->ShiftHue(10);
     EXPECT_EQ(bar->PresetList()->currentIndex(), 0);
+    bar->ShiftHue(10);
+    EXPECT_EQ(bar->PresetList()->currentIndex(), 2);
 
     // Delete with the Delete key on the list.
-    bar->PresetList()->setCurrentIndex(1);
+    bar->PresetList()->setCurrentIndex(0);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendEvent(bar->PresetList(), &del);
     p = Reread();
     ASSERT_EQ(p.presets.size(), 1u);
     EXPECT_EQ(p.presets[0]->name, "Second");
     EXPECT_EQ(bar->PresetList()->count(), 2);
-    bar->PresetList()->setCurrentIndex(1);
+    bar->PresetList()->setCurrentIndex(0);
     EXPECT_TRUE(bar->DeletePreset());
     EXPECT_EQ(Reread().presets.size(), 0u);
     // "Custom" cannot be deleted.

@@ -426,10 +426,10 @@ void GradientBar::LoadPresets()
     (void)presets_.Load(path);
     filling_ = true;
     presetList_->clear();
-    presetList_->addItem("Custom");
     for (const auto& p : presets_.presets)
         presetList_->addItem(QString::fromStdString(p->name));
-    presetList_->setCurrentIndex(0);
+    presetList_->addItem("Custom");
+    presetList_->setCurrentIndex(CustomIndex());
     filling_ = false;
 }
 
@@ -492,9 +492,9 @@ void GradientBar::Changed(bool presetChosen)
     clsl_->update();
     if (owner_ != nullptr)
         PostTo(owner_, WM_COLOR_CHANGED, owner_->Id(), 0);
-    if (!presetChosen && presetList_->currentIndex() != 0) {
+    if (!presetChosen && presetList_->currentIndex() != CustomIndex()) {
         filling_ = true;
-        presetList_->setCurrentIndex(0);
+        presetList_->setCurrentIndex(CustomIndex());
         filling_ = false;
     }
 }
@@ -515,9 +515,9 @@ void GradientBar::SetSmooth(int index)
 
 void GradientBar::ChoosePreset(int index)
 {
-    if (index <= 0 || index > static_cast<int>(presets_.presets.size()))
+    if (index < 0 || index >= CustomIndex())
         return;
-    const Gradient& p = presets_.presets[static_cast<size_t>(index - 1)]->gd;
+    const Gradient& p = presets_.presets[static_cast<size_t>(index)]->gd;
     gd_->colors = p.colors;
     gd_->opacs = p.opacs;
     gd_->smooth = p.smooth;
@@ -533,7 +533,11 @@ void GradientBar::ChoosePreset(int index)
 bool GradientBar::SavePreset()
 {
     std::string name;
-    if (!NameAsker()(this, name) || name.empty())
+    if (!NameAsker()(this, name))
+        return false;
+    // Spaces around a name are not part of it; a blank name saves nothing.
+    name = QString::fromStdString(name).trimmed().toStdString();
+    if (name.empty())
         return false;
     auto copy = std::make_unique<GradientPreset>();
     copy->gd = *gd_;
@@ -558,9 +562,9 @@ bool GradientBar::SavePreset()
 bool GradientBar::DeletePreset()
 {
     const int index = presetList_->currentIndex();
-    if (index <= 0 || index > static_cast<int>(presets_.presets.size()))
+    if (index < 0 || index >= CustomIndex())
         return false;
-    presets_.presets.erase(presets_.presets.begin() + (index - 1));
+    presets_.presets.erase(presets_.presets.begin() + index);
     const std::string path = PresetsPath().empty() ? GradientPresets::DefaultPath() : PresetsPath();
     const bool saved = presets_.Save(path);
     LoadPresets();

@@ -138,7 +138,9 @@ public:
     void Changed(bool presetChosen = false);
     void ShiftHue(int value);
     void SetSmooth(int index);
-    void ChoosePreset(int index);  // index in the list: 0 "Custom", then the presets
+    void ChoosePreset(int index);  // index in the list: the presets, then "Custom"
+    // The place of "Custom" in the list: after the presets.
+    int CustomIndex() const { return static_cast<int>(presets_.presets.size()); }
     bool SavePreset();             // asks the name
     bool DeletePreset();           // the preset selected in the list
     void LoadPresets();
