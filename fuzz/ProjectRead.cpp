@@ -5,7 +5,9 @@
 // packed here first, so mutations reach the archive readers behind the
 // scrambler and zlib; 1 mod 3, the rest is the packed file itself; 2 mod 3,
 // the rest is JSON text. A checked-failure report is a finding: no file may
-// cause one.
+// cause one. The program never keeps what a failed read left behind (it
+// reads into a scene of its own and drops it), so only an accepted scene
+// must copy, compare and write again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -27,16 +29,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     NdScene scene;
+    bool accepted = false;
     switch (data[0] % 3) {
     case 0:
-        (void)scene.ReadPacked(PackContainer(kMagicProject, data + 1, size - 1, kStepProject));
+        accepted = scene.ReadPacked(PackContainer(kMagicProject, data + 1, size - 1, kStepProject));
         break;
     case 1:
-        (void)scene.ReadPacked(std::vector<uint8_t>(data + 1, data + size));
+        accepted = scene.ReadPacked(std::vector<uint8_t>(data + 1, data + size));
         break;
     default:
-        (void)scene.ReadJsonText(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+        accepted = scene.ReadJsonText(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
         break;
+    }
+    if (!accepted) {
+        // As a failed open does: the pictures it read go again.
+        scene.objs.clear();
+        scene.FreeBitmaps();
+        return 0;
     }
     // Whatever was accepted can be copied, compared and written again.
     NdSceneHolder copy;
@@ -45,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     Archive ar;
     scene.Write(ar);
+    scene.objs.clear();
+    scene.FreeBitmaps();
     return 0;
 }

@@ -118,6 +118,8 @@ void ImportLegacyEntry(NdObj& obj, const LegacyEntry& e)
         shape->ol.Free();
         if (!e.ol.IsEmpty())
             (void)e.ol.CopyTo(shape->ol);
+        // An entry without an outline loads as a shape that draws nothing.
+        shape->empty = shape->ol.IsEmpty() ? 1 : 0;
         obj.name = e.name;
     }
 

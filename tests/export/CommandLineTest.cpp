@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "ExportTestSupport.h"
+#include "support/HostileProjects.h"
 #include "imaging/SImage.h"
 
 using namespace export_test;
@@ -32,14 +34,15 @@ protected:
         folder = OutputFolder();
     }
 
-    // Runs velmora with `arguments` and no display; its exit code.
-    int Velmora(const std::string& arguments)
+    // Runs velmora with `arguments` and no display (through `launcher`, a
+    // command that runs its arguments, when given); its exit code.
+    int Velmora(const std::string& arguments, const std::string& launcher = "")
     {
         // CTest runs the cases of this file side by side: one pair of files each.
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const std::string err = folder + "/cli_" + name + "_stderr.txt";
         const std::string out = folder + "/cli_" + name + "_stdout.txt";
-        const int code = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY '" + program + "' " + arguments + " >'" + out +
+        const int code = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + launcher + " '" + program + "' " + arguments + " >'" + out +
                              "' 2>'" + err + "' </dev/null");
         errors = ReadText(err);
         output = ReadText(out);
@@ -182,6 +185,31 @@ TEST_F(CommandLine, ScaleDpiAndBackground)
     ASSERT_EQ(a.w, b.w);
     ASSERT_EQ(a.h, b.h);
     EXPECT_EQ(std::memcmp(a.buf, b.buf, a.ByteSize()), 0);
+}
+
+// Every project input that once crashed a reader, exhausted memory or reached
+// a critical-error report: the real program opens it or fails with one line
+// and an exit code, within a modest memory budget. A CPU limit far above the
+// need turns a hang into a failure instead of a stuck test.
+TEST_F(CommandLine, HostileProjectsOpenOrFailCleanly)
+{
+    const std::vector<std::string> projects = WriteHostileProjects(folder);
+    ASSERT_GE(projects.size(), 7u);
+    for (const std::string& project : projects) {
+        const std::string out = project + ".png";
+        std::remove(out.c_str());
+        const int code = Velmora("'" + project + "' -o '" + out + "'", "sh -c 'ulimit -t 30; exec \"$0\" \"$@\"'");
+        EXPECT_TRUE(code == 0 || code == 1) << project << " exit " << code << "\n" << errors;
+        EXPECT_EQ(errors.find("critical error"), std::string::npos) << project << "\n" << errors;
+        if (code == 1) {
+            EXPECT_EQ(Lines(errors), 1) << project << "\n" << errors;
+            EXPECT_FALSE(std::filesystem::exists(out)) << project;
+        }
+    }
+    // The largest of those runs; the program's own baseline is about a third.
+    rusage children {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LE(children.ru_maxrss, 300L * 1024) << "kilobytes";
 }
 
 }  // namespace

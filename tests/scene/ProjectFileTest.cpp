@@ -359,6 +359,26 @@ TEST_F(ProjectTest, LegacyEntriesBecomeShapesAndTexts)
     EXPECT_EQ(shape.stroke.color, (HslColor{4, 5, 6}));
 }
 
+// A legacy shape entry may carry no outline: it loads as a shape that draws
+// nothing, never as one whose drawing reports a missing outline.
+TEST_F(ProjectTest, LegacyShapeWithoutOutlineDrawsNothing)
+{
+    Archive ar;
+    ar.WriteInt32(kMagicProject);
+    ar.WriteInt32(0);
+    WriteColor(ar, 0, 0, 200);
+    ar.WriteInt32(1);
+    ar.WriteInt32(0);
+    WriteLegacyEntry(ar, 1, 3, ND_SHAPE, "blank", {}, nullptr, 0);
+    WriteProject(Path("blank.vm4"), ar);
+
+    NdScene scene;
+    ASSERT_TRUE(scene.OpenProject(Path("blank.vm4")));
+    ASSERT_EQ(scene.objs.size(), 1u);
+    EXPECT_EQ(scene.objs[0]->empty, 1);
+    (void)scene.GetExportRect(1);
+}
+
 TEST_F(ProjectTest, LegacyFontNameLosesItsWinSuffix)
 {
     Archive ar;

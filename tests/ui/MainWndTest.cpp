@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "UiTestSupport.h"
+#include "support/HostileProjects.h"
 #include "../scene/SceneFixture.h"
 #include "base/Settings.h"
 #include "export/ClipboardBlock.h"
@@ -480,6 +481,30 @@ TEST_F(MainWndTest, FailedOpenKeepsThePreviousProjectAndSaysSo)
         EXPECT_EQ(wnd->View().projectPath, good);
         EXPECT_FALSE(scene->IsModified());
         EXPECT_TRUE(scene->CanUndo());
+    }
+}
+
+// Inputs that once crashed a reader or reached a critical-error report,
+// through the editor's own open path: each opens or says it could not,
+// keeping the open project; what opens can be saved, copied and drawn
+// without a report (the fixture fails on any).
+TEST_F(MainWndTest, HostileProjectsOpenOrFailWithoutAReport)
+{
+    const std::string good = SavedProject("good.vm4");
+    for (const std::string& hostile : WriteHostileProjects(dir.string())) {
+        ASSERT_TRUE(wnd->OpenProjectFile(good));
+        CapturedMessages seen;
+        if (!wnd->OpenProjectFile(hostile)) {
+            EXPECT_EQ(seen.messages, std::vector<std::string>{"File could not be opened: " + hostile});
+            EXPECT_EQ(scene->objs.size(), 2u) << hostile;
+            EXPECT_EQ(wnd->View().projectPath, good) << hostile;
+            continue;
+        }
+        EXPECT_TRUE(seen.messages.empty()) << hostile;
+        EXPECT_TRUE(wnd->SaveProjectTo(Path("resaved.vm4"))) << hostile;
+        scene->Select(1);
+        wnd->MenuEdit(ui::EDIT_COPY);
+        (void)wnd->grab();
     }
 }
 
