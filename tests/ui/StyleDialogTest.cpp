@@ -286,13 +286,15 @@ TEST_F(StyleDialogTest, ClosingWithoutAChangeLeavesTheHistoryAsItWas)
             dlg->CloseOk();
         else if (way == Way::Cancel)
             dlg->CancelDlg();
-        else
-            dlg->EscapeClose();
+        else  // the key pressed in one of the page's controls
+            Key(*dynamic_cast<FcEditLine&>(*dlg->CurrentForm()->Find("objname")).Edit(), Qt::Key_Escape);
         Deliver();
         EXPECT_EQ(scene.undoes.size(), steps) << static_cast<int>(way);
         EXPECT_EQ(scene.pundo, position) << static_cast<int>(way);
         EXPECT_EQ(Bytes(scene), edited) << static_cast<int>(way);
+        EXPECT_TRUE(dlg.isNull()) << static_cast<int>(way);
     }
+    EXPECT_EQ(main.Count(WM_AFTER_STYLE), 1);  // OK only
     // A slider moved and moved back is no change either.
     {
         QPointer<StyleDlg> dlg = OpenDialog(1);
