@@ -315,6 +315,8 @@ void FcTextLines::Create(PnForm& form, const QFont& font, const RelRect& line, i
     edit_->setFont(font);
     edit_->setTabChangesFocus(true);
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Moving a selection by dragging could take a line break with it.
+    edit_->setAcceptDrops(false);
     Place(edit_, rest);
     edit_->show();
     QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, [this] { Edited(); });
