@@ -644,6 +644,15 @@ TEST_F(StyleDialogTest, PagePictures)
     shape->reflect.enable = 1;
     shape->grad.fill = FILL_LINEAR;
     SelectOnly({shape, text ? static_cast<NdObj*>(text) : shape});
+    if (text != nullptr) {
+        // A second line of the logo, so that the text page shows two.
+        auto t = std::make_unique<NdText>();
+        t->font = FtLib::FontName(0);
+        t->text = "Since 1990";
+        t->transform = t->transform * Matrix4::Translate(0, 200);
+        scene.Add(std::move(t))->selected = 1;
+        (void)scene.Update();
+    }
     QPointer<StyleDlg> dlg = OpenDialog(1);
     for (int page : dlg->ListedPages()) {
         dlg->ShowPage(page);
