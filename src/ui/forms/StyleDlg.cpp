@@ -201,6 +201,11 @@ void StyleDlg::Open(int page)
     recorded_ = scene_.SaveUndo();
     openDepth_ = scene_.pundo;
     show();
+    // Active from the start, as a dialog that was just opened is: otherwise
+    // a click elsewhere would not count as leaving it until the user had
+    // clicked into it once.
+    raise();
+    activateWindow();
 }
 
 void StyleDlg::ShowPage(int page)
