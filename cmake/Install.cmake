@@ -29,6 +29,10 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/data ${CMAKE_BINARY_DIR}/tmpf ${CMAKE_BINA
 install(FILES ${VM_DESKTOP_SRC}/${VM_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VM_DESKTOP_SRC}/${VM_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${VM_DESKTOP_SRC}/${VM_DESKTOP_ID}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+# The screenshots the metainfo names, taken from the program; a software
+# centre fetches them from the homepage, a packager finds them here.
+file(GLOB VM_SCREENSHOTS CONFIGURE_DEPENDS ${VM_DESKTOP_SRC}/screenshots/*.png)
+install(FILES ${VM_SCREENSHOTS} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/screenshots)
 foreach(size ${VM_ICON_SIZES})
   install(FILES ${VM_BRAND_DIR}/logo-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

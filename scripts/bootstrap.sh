@@ -10,7 +10,7 @@ zlib1g-dev libfreetype-dev libcairo2-dev libpixman-1-dev libpng-dev
 libjpeg62-turbo-dev libwebp-dev libjsoncpp-dev libfontconfig-dev
 qt6-base-dev oxygen-icon-theme
 imagemagick webp poppler-utils librsvg2-bin ghostscript
-xvfb desktop-file-utils appstream
+xvfb xdotool desktop-file-utils appstream
 fonts-dejavu-core fonts-liberation2
 fonts-roboto-unhinted fonts-roboto-slab fonts-open-sans fonts-lato fonts-inter
 fonts-league-spartan fonts-comfortaa fonts-quicksand fonts-manrope fonts-sora
@@ -18,7 +18,7 @@ fonts-karla fonts-cabin fonts-cantarell fonts-bebas-neue fonts-yanone-kaffeesatz
 fonts-dosis fonts-play fonts-jura fonts-comic-neue fonts-dancingscript
 fonts-kaushanscript fonts-lobster fonts-ebgaramond fonts-vollkorn fonts-oldstandard
 fonts-gfs-didot fonts-crosextra-caladea fonts-jetbrains-mono fonts-firacode
-fonts-blankenburg fonts-allerta fonts-kristi
+fonts-blankenburg fonts-allerta fonts-kristi fonts-arapey fonts-compagnon
 fonts-fork-awesome fonts-materialdesignicons-webfont
 "
 

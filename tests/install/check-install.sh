@@ -38,6 +38,15 @@ for f in data/ires.dat data/out7.dat data/stdfs.dat data/style.dat data/gset.dat
 done
 desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop entry does not validate"
 appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >/dev/null || fail "metainfo does not validate"
+# Every screenshot the metainfo names ships under that name and at its stated size.
+shots=$(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">[^<]*/\([^/<]*\)</image>.*|\3 \1x\2|p' \
+        "$root/share/metainfo/$id.metainfo.xml")
+[ -n "$shots" ] || fail "the metainfo names no screenshot"
+echo "$shots" | while read -r name size; do
+    shot="$root/share/velmora/screenshots/$name"
+    [ -f "$shot" ] || fail "screenshot $name not installed"
+    [ "$(identify -format '%wx%h' "$shot")" = "$size" ] || fail "screenshot $name is not $size"
+done
 [ -f "$root/share/mime/packages/$id.xml" ] || fail "no MIME type definition"
 for size in 16 32 48 64 128 256 512; do
     icon="$root/share/icons/hicolor/${size}x${size}/apps/$id.png"

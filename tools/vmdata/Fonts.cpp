@@ -4,7 +4,9 @@
 // payload is the program's font library archive: int32 count, then per font
 // the stored name (the file's base name), int32 length and the whole file.
 // The display name must be what FreeType reports (family + " " + style),
-// because the program looks faces up by that name.
+// because the program looks faces up by that name. Every face must draw the
+// basic Latin letters and figures: a face for another script alone (a Greek
+// revival, say) would set a user's text as blanks.
 #include <cstdio>
 #include <set>
 
@@ -39,6 +41,18 @@ struct Face {
             FT_Done_Face(face);
     }
 };
+
+// The letters and figures of "A".."Z", "a".."z", "0".."9" the face has no
+// glyph for, at most a few of them.
+std::string MissingBasicLatin(FT_Face face)
+{
+    std::string missing;
+    for (const char* range : {"AZ", "az", "09"})
+        for (char ch = range[0]; ch <= range[1]; ++ch)
+            if (FT_Get_Char_Index(face, static_cast<FT_ULong>(ch)) == 0 && missing.size() < 12)
+                missing += ch;
+    return missing;
+}
 
 std::string BaseName(const std::string& path)
 {
@@ -84,6 +98,9 @@ int RunFonts(const std::vector<std::string>& args)
                                      (face.face->style_name ? face.face->style_name : "");
         if (reported != name)
             return Fail(row.where + ": " + path + " is \"" + reported + "\", the list says \"" + name + "\"");
+        if (const std::string missing = MissingBasicLatin(face.face); !missing.empty())
+            return Fail(row.where + ": \"" + name + "\" has no glyphs for basic Latin letters or figures (" + missing +
+                        "...)");
         ar.WriteString(BaseName(path));
         ar.WriteInt32(static_cast<int32_t>(file.size()));
         ar.WriteBytes(file.data(), file.size());

@@ -7,8 +7,9 @@
 // Shapes: every item of a category, named. Styles: the entries grouped by the
 // part of their name before ':' ("Metal: Gold" belongs to "Metal"), each on
 // the preview outline and on a short text. Templates: every template of a
-// category file, rendered whole as the gallery fits it. All labels are texts
-// of our own engine in a face of the font library.
+// category file, rendered whole as the gallery fits it. Fonts: every face of
+// the font library on a sample line with capitals, lower case, accents and
+// figures. All labels are texts of our own engine in a face of the library.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -160,6 +161,25 @@ std::string SheetPath(const std::string& folder, const std::string& kind, int in
     char number[16];
     std::snprintf(number, sizeof number, "-%02d-", index);
     return (std::filesystem::path(folder) / (kind + number + FileSafe(name) + ".png")).string();
+}
+
+// --- fonts -------------------------------------------------------------------
+
+int FontSheet(const std::string& folder)
+{
+    constexpr int kCellW = 420, kContentH = 110;
+    const int count = FtLib::FontCount();
+    Sheet sheet("Fonts", count, kCellW, kContentH, 4);
+    if (!sheet.Begin())
+        return Fail("cannot make the sheet of the fonts");
+    for (int n = 0; n < count; ++n) {
+        const std::string face = FtLib::FontName(n);
+        // Narrowed to the cell, so that wide faces stay whole.
+        auto sample = MakeLabel("Logo Ég 2026", face, 60, 40, static_cast<float>(kCellW - 40));
+        if (!sheet.Put(n, face, [&](SImage& img, IPoint centre) { return RenderAt(*sample, img, centre); }))
+            return Fail("cannot render the face " + face);
+    }
+    return sheet.Write(SheetPath(folder, "fonts", 0, "All")) ? 0 : Fail("cannot write the sheet of the fonts");
 }
 
 // --- shapes ------------------------------------------------------------------
@@ -329,6 +349,8 @@ int RunSheets(const std::vector<std::string>& args)
     std::filesystem::create_directories(args[1], ec);
     if (ec)
         return Fail("cannot create " + args[1] + ": " + ec.message());
+    if (const int e = FontSheet(args[1]))
+        return e;
     if (inputs.count("shapes"))
         if (const int e = ShapeSheets(inputs["shapes"], args[1]))
             return e;
