@@ -286,7 +286,6 @@ void StyleDlg::Finish()
     close();
 }
 
-
 void StyleDlg::CloseOk()
 {
     if (finished_)
