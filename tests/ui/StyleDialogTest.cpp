@@ -629,6 +629,35 @@ TEST_F(StyleDialogTest, AnotherWindowOfTheProgramClosesItButItsPopupsDoNot)
     EXPECT_EQ(main.Count(WM_AFTER_STYLE), 1);
 }
 
+TEST_F(StyleDialogTest, ColourAndGradientButtonsHandTheInputToWhatTheyOpen)
+{
+    shape->outshad.enable = 1;
+    shape->grad.fill = FILL_LINEAR;
+    SelectOnly({shape});
+    QPointer<StyleDlg> dlg = OpenDialog(3);
+    for (const auto& [page, field] : {std::pair{3, "color"}, std::pair{2, "gd"}}) {
+        dlg->ShowPage(page);
+        auto* sel = dynamic_cast<FcColorSel*>(dlg->CurrentForm()->Find(field));
+        ASSERT_NE(sel, nullptr);
+        ColorBtn2& button = sel->Button();
+        ASSERT_TRUE(button.isVisible());
+        // Pressed and still held: the picker or the editor is open, and the
+        // button keeps no mouse grab (the modal editor would block the
+        // release that ends it, and every click with it).
+        Mouse(button, QEvent::MouseButtonPress, 5, 5);
+        Deliver();
+        EXPECT_TRUE(button.Picker() != nullptr || button.Editor() != nullptr) << field;
+        EXPECT_NE(QWidget::mouseGrabber(), &button) << field;
+        EXPECT_FALSE(button.Pressed()) << field;
+        if (button.Editor() != nullptr)
+            button.Editor()->Ok();
+        else
+            button.Picker()->Ok();
+        Deliver();
+    }
+    dlg->CloseOk();
+}
+
 // Pictures of every page for a person to look at: run with VM_SHOT_DIR set
 // (under Xvfb for the real platform); otherwise skipped.
 TEST_F(StyleDialogTest, PagePictures)
