@@ -40,9 +40,19 @@ test-asan: bootstrap
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark, five repetitions each; the report shows the mean, median,
+# spread and (where a benchmark adds it) the minimum of every figure, with the
+# load average before each program. BENCH_ARGS adds Google Benchmark options
+# (--benchmark_filter=..., say).
+BENCH_REPS ?= 5
+BENCH_ARGS ?=
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benches
-	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for b in $(BUILD)/bench_*; do \
+	  echo "== $$b (load $$(cut -d' ' -f1-3 /proc/loadavg))"; \
+	  $$b --benchmark_repetitions=$(BENCH_REPS) --benchmark_report_aggregates_only=true \
+	    --benchmark_counters_tabular=true $(BENCH_ARGS) || exit 1; \
+	done
 
 fuzz: bootstrap
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_FUZZ=ON >/dev/null

@@ -1,8 +1,12 @@
 // AlphaMask::Blur on an 8192 x 8192 mask against a memcpy of the same 64 MiB,
 // single thread, in one run. The closing lines give each radius as a
 // multiple of the copy measured here (run with --benchmark_repetitions=5 for
-// min and median); the bars are radius 100 <= 1.1 x radius 1 and one Blur
-// <= 6 x memcpy.
+// min and median); the bar is one Blur <= 6 x memcpy.
+//
+// BM_BlurRadiusRatio times radius 1 and radius 100 in turn within each
+// iteration (thread CPU time, the order swapped every time), so that load
+// that comes and goes between separate runs does not move the ratio:
+// r100_over_r1 (the bar: at most 1.05 in the median of five repetitions).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "imaging/AlphaMask.h"
 
 namespace {
@@ -66,33 +71,62 @@ void BM_Blur(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
 }
 
+void BM_BlurRadiusRatio(benchmark::State& state)
+{
+    const AlphaMask& src = Source();
+    AlphaMask out;
+    if (!out.Init(kSide, kSide) || src.Blur(1.0f, out) != 0)
+        std::abort();
+    state.counters["load"] = bench::LoadAverage();
+    double small = 0, large = 0;
+    bool swap = false;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const float r = (k == 0) != swap ? 1.0f : 100.0f;
+            const double t0 = bench::ThreadCpuSeconds();
+            if (src.Blur(r, out) != 0)
+                std::abort();
+            benchmark::DoNotOptimize(out.buf);
+            (r == 1.0f ? small : large) += bench::ThreadCpuSeconds() - t0;
+        }
+        swap = !swap;
+    }
+    state.counters["r1_ms"] = 1000 * small / static_cast<double>(state.iterations());
+    state.counters["r100_ms"] = 1000 * large / static_cast<double>(state.iterations());
+    state.counters["r100_over_r1"] = small > 0 ? large / small : 0;
+}
+
 // Reports each Blur as a multiple of the memcpy measured in this run: the
 // fastest repetition against the fastest copy, and the median against the
-// median (with one repetition both are that run).
+// median (with one repetition both are that run). With aggregates alone
+// reported (make bench), the medians of the repetitions stand for both.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
+            std::string key = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                key += "/" + run.run_name.args;
             if (run.run_type == Run::RT_Iteration)
-                seconds_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());  // all in the same unit
+                seconds_[key].push_back(run.GetAdjustedCPUTime());  // all in the same unit
+            else if (run.aggregate_name == "median")
+                medians_[key].push_back(run.GetAdjustedCPUTime());
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto copy = seconds_.find("BM_Memcpy");
-        if (copy == seconds_.end())
+        const auto& times = seconds_.empty() ? medians_ : seconds_;
+        const auto copy = times.find("BM_Memcpy");
+        if (copy == times.end())
             return;
         const double copyMin = Min(copy->second), copyMedian = Median(copy->second);
-        for (const auto& [name, times] : seconds_)
-            if (name != copy->first)
-                std::printf("%-14s min %5.2f  median %5.2f x memcpy\n", name.c_str(), Min(times) / copyMin,
-                            Median(times) / copyMedian);
-        const auto r1 = seconds_.find("BM_Blur/1"), r100 = seconds_.find("BM_Blur/100");
-        if (r1 != seconds_.end() && r100 != seconds_.end())
-            std::printf("radius 100 / radius 1: min %.2f  median %.2f\n", Min(r100->second) / Min(r1->second),
-                        Median(r100->second) / Median(r1->second));
+        for (const auto& [name, t] : times)
+            if (name.rfind("BM_Blur/", 0) == 0)
+                std::printf("%-14s min %5.2f  median %5.2f x memcpy\n", name.c_str(), Min(t) / copyMin,
+                            Median(t) / copyMedian);
     }
 
 private:
@@ -104,13 +138,14 @@ private:
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
 
-    std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, std::vector<double>> seconds_, medians_;
 };
 
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blur)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurRadiusRatio)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

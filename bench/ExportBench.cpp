@@ -294,7 +294,6 @@ double Smallest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min
 
 BENCHMARK(BM_ExportPng8000)
     ->Iterations(1)
-    ->Repetitions(3)
     ->ComputeStatistics("min", Smallest)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -303,7 +302,6 @@ BENCHMARK(BM_ExportVsRsvg4000)
     ->Arg(1)
     ->Arg(0)
     ->Iterations(1)
-    ->Repetitions(3)
     ->ComputeStatistics("min", Smallest)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -7,6 +7,10 @@
 //   vs_default  export_s over the default level's, measured in the same run
 //               just before (the bar for level 1: at most 0.4, that is at
 //               least 2.5 times faster)
+//   render_cpu_s, convert_cpu_s, encode_cpu_s  CPU seconds of the rendering
+//               thread (of which converting and filtering rows) and of the
+//               compressing thread: the export takes the longer of the two
+//               when both have a core, their sum when they share one
 //   load        the one-minute load average at the start (2 cores)
 #include <benchmark/benchmark.h>
 
@@ -37,11 +41,13 @@ void BuildScene(NdScene& scene)
 }
 
 // Seconds to export `scene` at `level` (-1: no setting, the default).
-double ExportAt(NdScene& scene, int level, const std::string& path)
+double ExportAt(NdScene& scene, int level, const std::string& path, ExportTimeline* timeline = nullptr)
 {
     AppSettings().SetInt(kPngSection, kPngLevelKey, level);
+    RasterExportOptions options;
+    options.timeline = timeline;
     const Clock::time_point t0 = Clock::now();
-    const int result = ExportRasterFile(scene, path, 4);  // 8000 x 8000
+    const int result = ExportRasterFile(scene, path, 4, options);  // 8000 x 8000
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     return result == 0 ? seconds : -1;
 }
@@ -56,7 +62,8 @@ void BM_PngLevel8000(benchmark::State& state)
     for (auto _ : state) {
         state.counters["load"] = bench::LoadAverage();
         const double standard = ExportAt(scene, -1, path);
-        const double seconds = ExportAt(scene, level, path);
+        ExportTimeline timeline;
+        const double seconds = ExportAt(scene, level, path, &timeline);
         if (standard <= 0 || seconds <= 0) {
             state.SkipWithError("export failed");
             break;
@@ -67,6 +74,9 @@ void BM_PngLevel8000(benchmark::State& state)
         state.counters["export_s"] = seconds;
         state.counters["size_MB"] = size;
         state.counters["vs_default"] = seconds / standard;
+        state.counters["render_cpu_s"] = timeline.renderCpu;
+        state.counters["convert_cpu_s"] = timeline.convertCpu;
+        state.counters["encode_cpu_s"] = timeline.encodeCpu;
     }
     AppSettings().SetInt(kPngSection, kPngLevelKey, -1);
     std::remove(path.c_str());

@@ -1,12 +1,15 @@
 // The tool windows' costs, as ratios within one run.
 //
-// BM_SliderDragRatios: the edit tool's Scale and Rotate sliders dragged over
-// a 20-object scene with every effect on, shown by the canvas at 1920 x 1080.
-// A frame is one slider move through the tool's real handler (the preview
-// through the scene's manipulation) and the canvas's DrawToBuf; a cold frame
-// is the same draw with every cache invalid. Reports frame milliseconds,
-// frames per second and frame / cold, for one selected object and for all
-// twenty.
+// BM_ScaleSliderRatios, BM_RotateSliderRatios: the edit tool's Scale and
+// Rotate sliders dragged over a 20-object scene with every effect on, shown
+// by the canvas at 1920 x 1080 in a window laid out as the main window lays
+// out the canvas, its rulers and bars (shown offscreen). A frame is one
+// slider move through the tool's real handler (the preview through the
+// scene's manipulation), the refresh it posts to its owner (answered as the
+// main window answers it) and the paints that follow, as the event loop runs
+// them: the canvas's paint with its DrawToBuf and blit. A cold frame is a
+// paint with every cache invalid. Reports frame milliseconds, frames per
+// second and frame / cold, for one selected object and for all twenty.
 //
 // BM_ObjectsPaintRatios: the objects library's first paint of a 100-shape
 // category against rendering those 100 thumbnails alone (the bar is 1.5),
@@ -31,6 +34,7 @@
 #include "ui/canvas/MainView.h"
 #include "ui/canvas/Ruler.h"
 #include "ui/canvas/ViewScroll.h"
+#include "ui/main/WindowMessages.h"
 #include "ui/platform/ResManager.h"
 #include "ui/tools/ToolEdit.h"
 #include "ui/tools/ToolObjects.h"
@@ -53,17 +57,48 @@ bool LoadImages()
     return loaded;
 }
 
-// The canvas with its bars and rulers as the main window lays them out, and
-// the edit tool beside it.
+// Stands in for the main window as the tool's owner: a refresh request
+// repaints the canvas, as the main window's does.
+class Owner : public ui::Window {
+public:
+    NdScene* scene = nullptr;
+    ui::MainView* view = nullptr;
+    intptr_t OnMessage(int msg, intptr_t, intptr_t) override
+    {
+        if (msg == ui::WM_REFRESH && scene && view) {
+            scene->valid = 0;
+            view->update();
+        }
+        return 0;
+    }
+};
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The canvas with its bars and rulers as the main window lays them out (a
+// 40-pixel bar above), and the edit tool below them.
 struct Editor {
     NdScene scene;
-    ui::Window frame;
+    Owner frame;
     ui::ViewScroll hscr{0, &frame};
     ui::ViewScroll vscr{1, &frame};
     ui::Ruler hrul{0, &frame};
     ui::Ruler vrul{1, &frame};
     ui::MainView view{scene, &frame};
     ui::ToolEdit tool{scene};
+    PaintCounter canvasPaints;
     bool ok = true;
 
     explicit Editor(bool all)
@@ -74,19 +109,44 @@ struct Editor {
             if (s)
                 scene.Add(std::move(s));
         }
-        view.Create(&frame, QRect(0, 0, kWidth, kHeight));
+        constexpr int d = 40, toolHeight = 95;
+        const int W = kWidth + 40, H = kHeight + d + 40;
+        frame.scene = &scene;
+        frame.view = &view;
+        frame.resize(W, H + toolHeight);
+        view.Create(&frame, QRect(20, d + 20, kWidth, kHeight));
         view.SetBars(&hscr, &vscr, &hrul, &vrul);
+        hscr.setGeometry(0, H - 20, W - 20, 20);
+        vscr.setGeometry(W - 20, d, 20, H - 20 - d);
+        hrul.setGeometry(20, d, W - 40, 20);
+        vrul.setGeometry(0, d, 20, H - 20 - d);
+        view.installEventFilter(&canvasPaints);
         for (int i = 0; i < 20; ++i)
             scene.objs[static_cast<size_t>(i)]->selected = all || i == 7 ? 1 : 0;
         scene.selected = 1;
-        ok = ok && view.DrawToBuf(kWidth, kHeight) && tool.Create(&frame, QRect(0, 0, 368, 95));
+        ok = ok && tool.Create(&frame, QRect(0, H, 368, toolHeight));
+        frame.show();
+        // The window's first exposure comes from the platform.
+        for (int i = 0; i < 100 && canvasPaints.paints == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ok = ok && view.Frame().w == kWidth;
+    }
+
+    // Runs what the event loop runs next: the posted events (the tool's
+    // refresh request, then the paints it asks for).
+    static void Settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
     }
 
     void ColdFrame()
     {
-        scene.Invalidate();
-        (void)view.MakeBackground(1, 1, view.Origin());
-        (void)view.DrawToBuf(kWidth, kHeight);
+        scene.Invalidate();  // every object's layer
+        scene.valid = 0;     // the canvas picture
+        view.DropBackground();
+        view.update();
+        Settle();
     }
 
     // One pointer move of the drag: the slider one step further, back and
@@ -96,8 +156,7 @@ struct Editor {
         const int d = step % 120 < 60 ? step % 120 : 120 - step % 120;
         ++step;
         tool.SliderMoved(item, 100 + d + 1);
-        (void)view.DrawToBuf(kWidth, kHeight);
-        QCoreApplication::sendPostedEvents();  // the refresh notifications
+        Settle();
     }
 };
 
@@ -111,16 +170,18 @@ void SliderRatios(benchmark::State& state, ui::ToolEdit::MenuKind menu, int item
         return state.SkipWithError("scene not built");
     constexpr int kFrames = 10;
     double cold = 0, drag = 0;
-    int colds = 0, frames = 0, step = 0;
+    int colds = 0, frames = 0, step = 0, paints = 0;
     for (auto _ : state) {
         e.tool.ToolMenu(static_cast<int>(menu));
         e.tool.SliderPressed(item);
         const double t0 = bench::ThreadCpuSeconds();
         e.ColdFrame();
         const double t1 = bench::ThreadCpuSeconds();
+        const int paints0 = e.canvasPaints.paints;
         for (int i = 0; i < kFrames; ++i)
             e.SliderFrame(item, step);
         const double t2 = bench::ThreadCpuSeconds();
+        paints += e.canvasPaints.paints - paints0;
         e.tool.SliderReleased(item);
         e.tool.ToolMenu(static_cast<int>(menu));  // closes it
         QCoreApplication::sendPostedEvents();
@@ -129,6 +190,8 @@ void SliderRatios(benchmark::State& state, ui::ToolEdit::MenuKind menu, int item
         ++colds;
         frames += kFrames;
     }
+    if (paints < frames)
+        return state.SkipWithError("a slider move did not repaint the canvas");
     const double coldMs = colds ? 1000 * cold / colds : 0;
     const double frameMs = frames ? 1000 * drag / frames : 0;
     state.counters["frame_ms"] = frameMs;

@@ -412,15 +412,19 @@ const OverlayKernels g_best = CpuHas(OverlayKernels::Avx512) ? OverlayKernels::A
 
 bool OverlayKernelsRunHere(OverlayKernels kernels) { return CpuHas(kernels); }
 
-int SImage::Overlay(const SImage& src, IPoint pos, int mode) { return OverlayWith(*this, src, pos, mode, g_best); }
+namespace {
 
-int OverlayWith(SImage& dst, const SImage& src, IPoint pos, int mode, OverlayKernels kernels)
+// Overlay of src's pixels within `part` (clipped to src), placed at pos + part's top-left.
+int OverlayArea(SImage& dst, const SImage& src, IRect part, IPoint pos, int mode, OverlayKernels kernels)
 {
     if (!VM_CHECK(CpuHas(kernels)))
         return 0;
     const int w = dst.w, h = dst.h;
     uint32_t* const buf = dst.buf;
-    const IRect area = dst.Bounds().Intersect({pos.x, pos.y, pos.x + src.w, pos.y + src.h});
+    part = part.Intersect(src.Bounds());
+    const IRect area = part.IsEmpty() ? IRect{}
+                                      : dst.Bounds().Intersect({pos.x + part.left, pos.y + part.top,
+                                                                pos.x + part.right, pos.y + part.bottom});
     // Nothing overlaps: every mode leaves this image alone, the clipping mask
     // included (its clearing belongs to the composition it goes with).
     if (area.IsEmpty() || !buf || !src.buf)
@@ -446,4 +450,57 @@ int OverlayWith(SImage& dst, const SImage& src, IPoint pos, int mode, OverlayKer
     Table(kernels)[ModeIndex(mode)](dst.Row(area.top) + area.left, static_cast<size_t>(w), img.Row(p2.y) + p2.x,
                   static_cast<size_t>(img.w), area.Width(), area.Height());
     return 1;
+}
+
+}  // namespace
+
+int SImage::Overlay(const SImage& src, IPoint pos, int mode) { return OverlayWith(*this, src, pos, mode, g_best); }
+
+int SImage::OverlayPart(const SImage& src, const IRect& part, IPoint pos, int mode)
+{
+    // A clipping mask clears this image outside the whole source.
+    if (mode == BLEND_CLIP)
+        return Overlay(src, pos, mode);
+    return OverlayArea(*this, src, part, pos, mode, g_best);
+}
+
+int OverlayWith(SImage& dst, const SImage& src, IPoint pos, int mode, OverlayKernels kernels)
+{
+    return OverlayArea(dst, src, src.Bounds(), pos, mode, kernels);
+}
+
+IRect SImage::InkBounds() const
+{
+    if (!buf || w <= 0 || h <= 0)
+        return {};
+    auto rowHasInk = [this](int y) {
+        const uint32_t* p = Row(y);
+        uint32_t any = 0;
+        for (int x = 0; x < w; ++x)
+            any |= p[x];
+        return any != 0;
+    };
+    int top = 0, bottom = h;
+    while (top < h && !rowHasInk(top))
+        ++top;
+    if (top == h)
+        return {};
+    while (!rowHasInk(bottom - 1))
+        --bottom;
+    // Each row is searched only beyond the columns already known to hold ink.
+    int left = w, right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* p = Row(y);
+        for (int x = 0; x < left; ++x)
+            if (p[x]) {
+                left = x;
+                break;
+            }
+        for (int x = w - 1; x >= right; --x)
+            if (p[x]) {
+                right = x + 1;
+                break;
+            }
+    }
+    return {left, top, right, bottom};
 }

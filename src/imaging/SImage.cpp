@@ -131,7 +131,10 @@ int SImage::Copy(SImage* d) const
 {
     if (d == this)
         return 1;
-    if (!VM_CHECK(d->Create(w, h, 0, 0)))
+    // A target of the same size keeps its buffer: every pixel is overwritten,
+    // and a canvas-sized copy per frame would otherwise map and fault in
+    // fresh pages each time.
+    if (!(d->buf && d->w == w && d->h == h) && !VM_CHECK(d->Create(w, h, 0, 0)))
         return 0;
     if (buf)
         std::memcpy(d->buf, buf, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);

@@ -65,6 +65,14 @@ public:
 
     // --- composition and colour -------------------------------------------
     int Overlay(const SImage& src, IPoint pos, int mode);
+    // Overlay of the part `part` (source pixels) of src alone, placed where
+    // Overlay(src, pos, mode) places it. Outside the part the source must be
+    // all zero bytes (InkBounds): a zero pixel leaves this image as it is in
+    // every mode but the clipping mask, which takes the whole source.
+    int OverlayPart(const SImage& src, const IRect& part, IPoint pos, int mode);
+    // The smallest rectangle holding every pixel with a non-zero byte (a
+    // colour without alpha counts: addition adds it); empty when none.
+    IRect InkBounds() const;
     int ColorShift(const float cshift[3], float opacity);
     void Premultiply();
     static int PremulColors(uint32_t* c, int count);

@@ -79,7 +79,7 @@ int NdGroup::RenderComposed(SImage& img, IPoint zpos)
         1.0f);
     if (e)
         return e;
-    CompositeWithReflection(img, zpos, gimg, grect);
+    CompositeWithReflection(img, zpos, gimg, grect, inkRect_);
     return 0;
 }
 

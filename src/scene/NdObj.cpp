@@ -299,6 +299,13 @@ void NdObj::PlanLayerRows(const IRect& view, const IRect& rc)
 
 int NdObj::BuildLayer(const std::function<int()>& build, float reflectOpacity)
 {
+    const int e = BuildLayerImage(build, reflectOpacity);
+    inkRect_ = e ? gimg.Bounds() : gimg.InkBounds();
+    return e;
+}
+
+int NdObj::BuildLayerImage(const std::function<int()>& build, float reflectOpacity)
+{
     if (mirrorRows_.IsEmpty()) {
         if (const int e = build())
             return e;
@@ -319,9 +326,13 @@ int NdObj::BuildLayer(const std::function<int()>& build, float reflectOpacity)
     return build();
 }
 
-void NdObj::CompositeLayer(SImage& img, IPoint zpos) const { CompositeWithReflection(img, zpos, gimg, grect); }
+void NdObj::CompositeLayer(SImage& img, IPoint zpos) const
+{
+    CompositeWithReflection(img, zpos, gimg, grect, inkRect_);
+}
 
-void NdObj::CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect) const
+void NdObj::CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect,
+                                    const IRect& ink) const
 {
     const SImage& mirrored = reflect.rimg.v;
     if (blend == BLEND_CLIP && reflect.enable && mirrored.buf && layer.buf) {
@@ -347,5 +358,5 @@ void NdObj::CompositeWithReflection(SImage& img, IPoint zpos, const SImage& laye
     if (reflect.enable)
         reflect.Overlay(img, zpos, blend);
     if (layer.buf)
-        (void)img.Overlay(layer, {layerRect.left + zpos.x, layerRect.top + zpos.y}, blend);
+        (void)img.OverlayPart(layer, ink, {layerRect.left + zpos.x, layerRect.top + zpos.y}, blend);
 }

@@ -147,15 +147,22 @@ protected:
     // the mirrored rows included, is `rc`.
     void PlanLayerRows(const IRect& view, const IRect& rc);
     [[nodiscard]] int BuildLayer(const std::function<int()>& build, float reflectOpacity);
+    [[nodiscard]] int BuildLayerImage(const std::function<int()>& build, float reflectOpacity);
     // The reflection, then the cached layer, into `img` with the object's mode.
     void CompositeLayer(SImage& img, IPoint zpos) const;
-    // The same for any layer image over `layerRect` (a group's image).
-    void CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect) const;
+    // The same for any layer image over `layerRect` (a group's image), of
+    // which only `ink` (layer pixels, InkBounds) need be composited.
+    void CompositeWithReflection(SImage& img, IPoint zpos, const SImage& layer, const IRect& layerRect,
+                                 const IRect& ink) const;
 
     // The area (view and mirrored rows, within the bounds) the cached layer
     // was made for, and the mirrored rows when they are drawn apart.
     IRect layerArea_;
     IRect mirrorRows_;
+    // The part of gimg that is not transparent, found once per build: most
+    // of a layer with a wide glow or shadow is empty margin, and the layer
+    // is composited on every frame while it stays cached.
+    IRect inkRect_;
 
     // The shared first part of every object record (after the type code).
     [[nodiscard]] bool ReadBase(Archive& ar);

@@ -227,4 +227,45 @@ TEST(Overlay, ClippingMaskKeepsOnlyWhatTheSourceCovers)
         }
 }
 
+TEST(InkBounds, SmallestRectangleOfNonZeroPixels)
+{
+    SImage img;
+    ASSERT_TRUE(img.Create(9, 7, 0));
+    EXPECT_TRUE(img.InkBounds().IsEmpty());
+    img.buf[2 * 9 + 3] = 0x00000001;  // colour without alpha is ink too
+    EXPECT_EQ(img.InkBounds(), (IRect{3, 2, 4, 3}));
+    img.buf[6 * 9 + 0] = 0x01000000;
+    img.buf[4 * 9 + 8] = 0xFF102030;
+    EXPECT_EQ(img.InkBounds(), (IRect{0, 2, 9, 7}));
+    img.Fill(0xFFFFFFFF);
+    EXPECT_EQ(img.InkBounds(), img.Bounds());
+}
+
+// A layer with empty margins composited through its ink alone lands exactly
+// as the whole layer does, in every mode and at every placement, clipped or not.
+TEST(OverlayPart, MatchesTheWholeSourceInEveryMode)
+{
+    std::mt19937 rng(7);
+    SImage src, before;
+    ASSERT_TRUE(src.Create(37, 29, 0));
+    ASSERT_TRUE(before.Create(50, 40, 0));
+    FillRandom(before, rng);
+    SImage ink;
+    ASSERT_TRUE(ink.Create(20, 13, 0));
+    FillRandom(ink, rng);
+    ink.buf[0] = 0x00000005;  // a corner that holds colour only
+    ASSERT_TRUE(ink.Copy(src, {9, 11}));
+    const IRect part = src.InkBounds();
+    ASSERT_EQ(part, (IRect{9, 11, 29, 24}));
+    for (int mode : {0, 1, 2, 3, 4, 5, -1})
+        for (IPoint pos : {IPoint{3, 2}, IPoint{-12, -15}, IPoint{30, 20}, IPoint{-9, 25}}) {
+            SImage whole, cut;
+            ASSERT_TRUE(before.Copy(&whole));
+            ASSERT_TRUE(before.Copy(&cut));
+            EXPECT_EQ(whole.Overlay(src, pos, mode), cut.OverlayPart(src, part, pos, mode));
+            ASSERT_EQ(std::memcmp(whole.buf, cut.buf, whole.ByteSize()), 0)
+                << "mode " << mode << " pos " << pos.x << "," << pos.y;
+        }
+}
+
 }  // namespace
