@@ -29,6 +29,7 @@
 
 #include "BenchShapes.h"
 #include "BenchTiming.h"
+#include "PaintCounter.h"
 #include "scene/NdScene.h"
 #include "scene/NdShape.h"
 #include "ui/canvas/MainView.h"
@@ -52,20 +53,6 @@ std::unique_ptr<NdShape> Shape(int i)
     }
     return s;
 }
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The canvas with its bars and rulers, placed as the main window places them
 // (a 40-pixel bar above the ruler).

@@ -26,6 +26,7 @@
 
 #include "BenchShapes.h"
 #include "BenchTiming.h"
+#include "PaintCounter.h"
 #include "library/NdStyleLib.h"
 #include "library/ShapeLib.h"
 #include "scene/NdScene.h"
@@ -70,20 +71,6 @@ public:
             view->update();
         }
         return 0;
-    }
-};
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
     }
 };
 

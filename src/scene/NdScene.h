@@ -105,6 +105,10 @@ public:
     void Undo();
     void Redo();
     void ClearUndo();
+    // Takes back the newest step when it is the last one recorded
+    // (`depth` = pundo right after recording it) and the scene still
+    // equals it: a step that changed nothing is no step. True when dropped.
+    bool DropUnchangedUndo(int32_t depth);
     void FreeBitmaps();
 
     // --- project files (ProjectFile.cpp) -----------------------------------------

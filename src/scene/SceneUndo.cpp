@@ -72,6 +72,16 @@ void NdScene::ClearUndo()
     pundo = -1;
 }
 
+bool NdScene::DropUnchangedUndo(int32_t depth)
+{
+    if (depth < 0 || pundo != depth || static_cast<size_t>(depth) + 1 != undoes.size() ||
+        !undoes.back()->Equals(*this))
+        return false;
+    undoes.pop_back();
+    --pundo;
+    return true;
+}
+
 void NdScene::FreeBitmaps()
 {
     std::vector<std::string> undoIds, liveIds;

@@ -1,6 +1,7 @@
 // The colour picker: field parsing, slider fractions, HSL round trips, the
 // used-colours list, and the popup driven by input (grid, slider, fields,
-// Cancel).
+// Cancel, Enter and Escape).
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <cmath>
 
@@ -174,6 +175,24 @@ TEST_F(ColorPickTest, GridSliderFieldsAndCancel)
     EXPECT_EQ(color, (HslColor{0, 240, 120}));
     EXPECT_EQ(owner.Count(WM_COLOR_CHANGED), before + 1);
     EXPECT_FALSE(pick.Shown());
+
+    // Enter right after typing, before the next check: the typed colour is
+    // kept. Escape after typing: the colour of the opening.
+    struct {
+        int key;
+        uint32_t kept;
+    } const keys[] = {{Qt::Key_Return, 0x1A2B3C}, {Qt::Key_Escape, 0x00FF00}};
+    for (const auto& k : keys) {
+        color = ColorFromRgb(0x00FF00);
+        pick.Open(&color, nullptr);
+        Deliver();
+        pick.HexField()->setText("#1A2B3C");
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(pick.HexField(), &press);
+        Deliver();
+        EXPECT_FALSE(pick.Shown()) << k.key;
+        EXPECT_EQ(HslToRgb(color), k.kept) << k.key;
+    }
 }
 
 TEST_F(ColorPickTest, GridLayoutsAndTheCurvePreview)

@@ -1,5 +1,5 @@
 // The gradient editor: stop bars driven by input (add, move, remove by
-// dragging off, equal positions kept as a hard edge), the hue shift, the
+// dragging off, merging at the same whole percent), the hue shift, the
 // delete-stop rule, Cancel, and the presets file (save, replace after asking,
 // delete, each re-read from the file).
 #include <QComboBox>
@@ -82,6 +82,30 @@ TEST(GradientStops, EditingRules)
     EXPECT_FLOAT_EQ(c[0].hue, 80.5f);
     ShiftHues(c, -50);
     EXPECT_FLOAT_EQ(c[0].hue, 200.0f);
+    // The merge rule: stops at the same whole percent (rounded half away
+    // from zero) merge; the other one goes, the given one stays selected.
+    const struct {
+        float a, b;
+        bool merge;
+    } rows[] = {{0.496f, 0.504f, true}, {0.494f, 0.505f, false}, {0.0f, 0.004f, true}, {0.995f, 1.0f, true}};
+    for (const auto& r : rows) {
+        Gradient m;
+        AddStop(m.colors, r.a, true);
+        AddStop(m.colors, r.b, true);
+        m.colors[3].lightness = 77;
+        EXPECT_EQ(StopAtSamePercent(m.colors, 3) >= 0, r.merge) << r.a << " " << r.b;
+        const int kept = MergeStop(m.colors, 3);
+        EXPECT_EQ(m.colors.size(), r.merge ? 3u : 4u) << r.a;
+        if (r.merge) {
+            EXPECT_EQ(SelectedStop(m.colors), kept);
+            EXPECT_EQ(m.colors[static_cast<size_t>(kept)].lightness, 77);
+        }
+    }
+    // Never below two stops.
+    Gradient two;
+    two.colors[1].position = 0.0f;
+    EXPECT_EQ(MergeStop(two.colors, 1), -1);
+    EXPECT_EQ(two.colors.size(), 2u);
 }
 
 TEST_F(GradientEditorTest, StopBarsByInput)
@@ -103,30 +127,52 @@ TEST_F(GradientEditorTest, StopBarsByInput)
     Deliver();
     EXPECT_NEAR(gd.colors[2].position, 0.25f, 0.01f);
     EXPECT_GT(owner.Count(WM_COLOR_CHANGED), 0);
-    // Onto the position of another stop: both stay (a hard edge), and the
-    // merged list for vector output has that position once.
+    // Dropped at the whole percent of another stop: the two merge, the
+    // dropped one (black) stays and stays selected, as vector output would
+    // show them.
+    AddStop(gd.colors, 0.75f, true);
+    SelectStop(gd.colors, 2);
     Mouse(colors, QEvent::MouseButtonPress, colors.StopX(0.25f), 8);
     Mouse(colors, QEvent::MouseMove, colors.StopX(0.0f), 8);
     Mouse(colors, QEvent::MouseButtonRelease, colors.StopX(0.0f), 8);
     Deliver();
-    EXPECT_EQ(gd.colors.size(), 3u);
-    EXPECT_EQ(gd.colors[2].position, 0.0f);
+    ASSERT_EQ(gd.colors.size(), 3u);
+    int sel = SelectedStop(gd.colors);
+    ASSERT_GE(sel, 0);
+    EXPECT_EQ(gd.colors[static_cast<size_t>(sel)].position, 0.0f);
+    EXPECT_EQ(gd.colors[static_cast<size_t>(sel)].lightness, 0.0f);
+    EXPECT_EQ(StopAtSamePercent(gd.colors, sel), -1);
     std::vector<MergedStop> merged;
     gd.MergedStops(merged);
-    EXPECT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged.size(), 3u);
+    // A press that only selects a stop sharing its percent with another (a
+    // hard edge from a file) merges nothing.
+    gd.colors[2].position = 1.0f;
+    Mouse(colors, QEvent::MouseButtonPress, colors.StopX(1.0f), 8);
+    Mouse(colors, QEvent::MouseButtonRelease, colors.StopX(1.0f), 8);
+    Deliver();
+    EXPECT_EQ(gd.colors.size(), 3u);
+    gd.colors[2].position = 0.75f;
     // Dragged far off the bar: removed at the release.
-    Mouse(colors, QEvent::MouseButtonPress, colors.StopX(0.0f), 8);
-    Mouse(colors, QEvent::MouseMove, colors.StopX(0.0f), 80);
-    Mouse(colors, QEvent::MouseButtonRelease, colors.StopX(0.0f), 80);
+    Mouse(colors, QEvent::MouseButtonPress, colors.StopX(0.75f), 8);
+    Mouse(colors, QEvent::MouseMove, colors.StopX(0.75f), 80);
+    Mouse(colors, QEvent::MouseButtonRelease, colors.StopX(0.75f), 80);
     Deliver();
     EXPECT_EQ(gd.colors.size(), 2u);
     EXPECT_FALSE(bar->DeleteStopButton()->isEnabled());
-    // With two left, dragging off does not remove.
+    // With two left, dragging off does not remove, and dropping one on the
+    // other merges nothing (a hard edge).
     Mouse(colors, QEvent::MouseButtonPress, colors.StopX(1.0f), 8);
     Mouse(colors, QEvent::MouseMove, colors.StopX(1.0f), 80);
     Mouse(colors, QEvent::MouseButtonRelease, colors.StopX(1.0f), 80);
     Deliver();
     EXPECT_EQ(gd.colors.size(), 2u);
+    Mouse(colors, QEvent::MouseButtonPress, colors.StopX(1.0f), 8);
+    Mouse(colors, QEvent::MouseMove, colors.StopX(0.0f), 8);
+    Mouse(colors, QEvent::MouseButtonRelease, colors.StopX(0.0f), 8);
+    Deliver();
+    ASSERT_EQ(gd.colors.size(), 2u);
+    EXPECT_EQ(gd.colors[0].position, gd.colors[1].position);
 
     // The opacity bar switches to opacity mode; the slider writes the stop.
     GradSlider& opacs = bar->OpacityBar();
@@ -196,27 +242,35 @@ TEST_F(GradientEditorTest, PresetsSaveReplaceDeleteThroughTheFile)
     ASSERT_EQ(p.presets.size(), 1u);
     EXPECT_EQ(p.presets[0]->gd.colors[0].hue, 100);
 
-    nextName = "Second";
+    // A blank name saves nothing; spaces around a name are dropped.
+    nextName = "   ";
+    EXPECT_FALSE(bar->SavePreset());
+    EXPECT_EQ(Reread().presets.size(), 1u);
+    nextName = " Second ";
     ASSERT_TRUE(bar->SavePreset());
     EXPECT_EQ(Reread().presets.size(), 2u);
+    EXPECT_EQ(Reread().presets[1]->name, "Second");
 
     // Choosing a preset copies it in; "Custom" shows again after an edit.
+    // The list: the presets in file order, then "Custom".
+    EXPECT_EQ(bar->PresetList()->itemText(2), "Custom");
+    EXPECT_EQ(bar->PresetList()->currentIndex(), 2);
     gd.colors[0].hue = 5;
-    bar->PresetList()->setCurrentIndex(1);
+    bar->PresetList()->setCurrentIndex(0);
     EXPECT_EQ(gd.colors[0].hue, 100);
-    EXPECT_EQ(bar->PresetList()->currentIndex(), 1);
-    bar->ShiftHue(10);
     EXPECT_EQ(bar->PresetList()->currentIndex(), 0);
+    bar->ShiftHue(10);
+    EXPECT_EQ(bar->PresetList()->currentIndex(), 2);
 
     // Delete with the Delete key on the list.
-    bar->PresetList()->setCurrentIndex(1);
+    bar->PresetList()->setCurrentIndex(0);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QCoreApplication::sendEvent(bar->PresetList(), &del);
     p = Reread();
     ASSERT_EQ(p.presets.size(), 1u);
     EXPECT_EQ(p.presets[0]->name, "Second");
     EXPECT_EQ(bar->PresetList()->count(), 2);
-    bar->PresetList()->setCurrentIndex(1);
+    bar->PresetList()->setCurrentIndex(0);
     EXPECT_TRUE(bar->DeletePreset());
     EXPECT_EQ(Reread().presets.size(), 0u);
     // "Custom" cannot be deleted.

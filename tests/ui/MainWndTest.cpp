@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "scene/StBase.h"
 #include "scene/UiText.h"
 #include "ui/dialogs/RoTmpLib.h"
+#include "ui/forms/StyleDlg.h"
 #include "ui/main/MainWnd.h"
 #include "ui/main/WindowMessages.h"
 #include "ui/platform/ResManager.h"
@@ -283,6 +285,35 @@ TEST_F(MainWndTest, EditMenuStatesFollowTheSceneAndTheClipboard)
     EXPECT_EQ(states(), (std::vector<int>{0, 3, 0, 0}));
     wnd->MenuEdit(ui::EDIT_UNDO);
     EXPECT_EQ(states(), (std::vector<int>{3, 0, 3, 0}));
+}
+
+TEST_F(MainWndTest, TheOpenStyleDialogFollowsTheSelection)
+{
+    NdShape* a = AddRect(0, 0, 40, 40, true);
+    NdShape* b = AddRect(100, 0, 140, 40);
+    a->outshad.enable = b->outshad.enable = 1;
+    a->outshad.opacity = 0.2f;
+    b->outshad.opacity = 0.7f;
+    QPointer<ui::StyleDlg> dlg = ui::StyleDlg::OpenFor(*scene, wnd.get(), 3);
+    Deliver();
+    ASSERT_FALSE(dlg.isNull());
+    auto* opacity = dynamic_cast<ui::FcSlider*>(dlg->CurrentForm()->Find("opacity"));
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(std::get<int>(opacity->GetValue()), 20);
+    // Another object selected while it is open: the window's selection
+    // notice reaches the dialog, which shows that object's values.
+    a->selected = 0;
+    b->selected = 1;
+    ui::Window::PostTo(wnd.get(), ui::WM_SELECTION_CHANGED);
+    Deliver();
+    EXPECT_EQ(dlg->CurrentPage(), 3);
+    EXPECT_EQ(std::get<int>(opacity->GetValue()), 70);
+    // Its edits now go to that object.
+    opacity->NumberBox()->setText("40");
+    EXPECT_FLOAT_EQ(b->outshad.opacity, 0.4f);
+    EXPECT_FLOAT_EQ(a->outshad.opacity, 0.2f);
+    dlg->EscapeClose();
+    Deliver();
 }
 
 TEST_F(MainWndTest, ChoosingAMenuItemRunsItsCommand)

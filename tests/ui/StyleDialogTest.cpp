@@ -4,9 +4,12 @@
 // apply; the dialog following the selection; the number box; placement.
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +20,7 @@
 #include "effects/GlossPresets.h"
 #include "fonts/FtLib.h"
 #include "library/GradientPresets.h"
+#include "scene/NdBitmap.h"
 #include "scene/NdScene.h"
 #include "scene/NdText.h"
 #include "support/Shapes.h"
@@ -137,6 +141,8 @@ bool DriveControl(PnForm& form, FcCtrl& c)
         Key(*cb, cb->currentIndex() + 1 < cb->count() ? Qt::Key_Down : Qt::Key_Up);
     } else if (auto* edit = dynamic_cast<FcEditLine*>(&c)) {
         Key(*edit->Edit(), Qt::Key_Z, "z");
+    } else if (auto* lines = dynamic_cast<FcTextLines*>(&c)) {
+        Key(*lines->Edit(), Qt::Key_Z, "z");
     } else if (auto* slider = dynamic_cast<FcSlider*>(&c)) {
         Slider2& s = slider->Slider();
         const int before = std::get<int>(c.GetValue());
@@ -212,9 +218,11 @@ TEST_F(StyleDialogTest, EveryControlOfEveryPageWritesWhatSetValueWrites)
             }
             EXPECT_EQ(Bytes(before), Bytes(scene)) << "page " << page << " " << control->key;
             // What the control shows is what the selection now holds.
-            StyleValue held;
-            if (control->key != "presets" && scene.GetValue(control->key, held) | true)
+            if (control->key != "presets") {
+                StyleValue held;
+                (void)scene.GetValue(control->key, held);
                 EXPECT_EQ(held, now) << "page " << page << " " << control->key;
+            }
         }
     }
     EXPECT_GT(driven, 60);
@@ -259,6 +267,134 @@ TEST_F(StyleDialogTest, CancelGivesBackTheArchiveAndOkKeepsOneUndoStep)
     }
 }
 
+TEST_F(StyleDialogTest, ClosingWithoutAChangeLeavesTheHistoryAsItWas)
+{
+    SelectOnly({shape});
+    // An earlier edit, so that there is a step to go back to.
+    ASSERT_TRUE(scene.SaveUndo());
+    shape->opacity = 0.5f;
+    const std::vector<uint8_t> edited = Bytes(scene);
+    enum class Way { Ok, Cancel, Escape };
+    for (Way way : {Way::Ok, Way::Cancel, Way::Escape}) {
+        const size_t steps = scene.undoes.size();
+        const int position = scene.pundo;
+        QPointer<StyleDlg> dlg = OpenDialog(1);
+        // Looking at pages is no change.
+        dlg->ShowPage(3);
+        dlg->ShowPage(1);
+        if (way == Way::Ok)
+            dlg->CloseOk();
+        else if (way == Way::Cancel)
+            dlg->CancelDlg();
+        else  // the key pressed in one of the page's controls
+            Key(*dynamic_cast<FcEditLine&>(*dlg->CurrentForm()->Find("objname")).Edit(), Qt::Key_Escape);
+        Deliver();
+        EXPECT_EQ(scene.undoes.size(), steps) << static_cast<int>(way);
+        EXPECT_EQ(scene.pundo, position) << static_cast<int>(way);
+        EXPECT_EQ(Bytes(scene), edited) << static_cast<int>(way);
+        EXPECT_TRUE(dlg.isNull()) << static_cast<int>(way);
+    }
+    EXPECT_EQ(main.Count(WM_AFTER_STYLE), 1);  // OK only
+    // A slider moved and moved back is no change either.
+    {
+        QPointer<StyleDlg> dlg = OpenDialog(1);
+        const size_t steps = scene.undoes.size() - 1;
+        dlg->CurrentForm()->SetField("opacity", 80);
+        dlg->CurrentForm()->SetField("opacity", 50);
+        dlg->CloseOk();
+        EXPECT_EQ(scene.undoes.size(), steps);
+    }
+    // The one Undo still takes back the earlier edit.
+    scene.Undo();
+    EXPECT_FLOAT_EQ(static_cast<NdShape*>(scene.objs[0].get())->opacity, 1.0f);
+
+    // The newest step already is this state (nothing recorded on opening):
+    // Cancel without a change does not step back through the history.
+    NdScene fresh;
+    fresh.Add(RectShape(0, 0, 10, 10))->selected = 1;
+    fresh.selected = 1;
+    ASSERT_TRUE(fresh.SaveUndo());
+    const int position = fresh.pundo;
+    auto* dlg = new StyleDlg(fresh, &main);
+    dlg->Open(1);
+    dlg->CancelDlg();
+    Deliver();
+    EXPECT_EQ(fresh.pundo, position);
+    EXPECT_EQ(fresh.undoes.size(), 1u);
+}
+
+TEST_F(StyleDialogTest, TextLinesHoldOneLinePerSelectedTextTopToBottom)
+{
+    if (text == nullptr)
+        GTEST_SKIP() << "no font";
+    // A second text above the first one, added after it: the lines follow
+    // the canvas from top to bottom, not the stacking order.
+    auto t = std::make_unique<NdText>();
+    t->font = FtLib::FontName(0);
+    t->text = "Since\n1990";  // a line break from a file: shown as a space
+    t->transform = t->transform * Matrix4::Translate(0, -200);
+    NdText* upper = static_cast<NdText*>(scene.Add(std::move(t)));
+    ASSERT_EQ(scene.Update(), 0);
+    SelectOnly({shape, text, upper});
+    QPointer<StyleDlg> dlg = OpenDialog(11);
+    auto* lines = dynamic_cast<FcTextLines*>(dlg->CurrentForm()->Find("text"));
+    ASSERT_NE(lines, nullptr);
+    QPlainTextEdit& box = *lines->Edit();
+    EXPECT_EQ(box.toPlainText(), "Since 1990\nLogo");
+    auto cursorAt = [&](int block, bool atEnd) {
+        QTextCursor c(box.document()->findBlockByNumber(block));
+        if (atEnd)
+            c.movePosition(QTextCursor::EndOfBlock);
+        box.setTextCursor(c);
+    };
+    // Typing on a line writes that line's object only, live.
+    cursorAt(1, true);
+    Key(box, Qt::Key_S, "s");
+    EXPECT_EQ(text->text, "Logos");
+    EXPECT_EQ(upper->text, "Since\n1990");
+    Deliver();
+    EXPECT_GT(main.Count(WM_REFRESH), 0);
+    // Enter goes on to the next line; Backspace at a line's start and Delete
+    // at its end join nothing; a selection across lines is not typed over.
+    cursorAt(0, true);
+    Key(box, Qt::Key_Return);
+    Key(box, Qt::Key_Exclam, "!");
+    EXPECT_EQ(text->text, "Logos!");
+    cursorAt(1, false);
+    Key(box, Qt::Key_Backspace);
+    cursorAt(0, true);
+    Key(box, Qt::Key_Delete);
+    box.selectAll();
+    Key(box, Qt::Key_X, "x");
+    Key(box, Qt::Key_Backspace);
+    EXPECT_EQ(box.document()->blockCount(), 2);
+    EXPECT_EQ(upper->text, "Since\n1990");
+    EXPECT_EQ(text->text, "Logos!");
+    // Pasted line breaks become spaces.
+    QGuiApplication::clipboard()->setText("Est.\n1990");
+    cursorAt(0, false);
+    box.paste();
+    EXPECT_EQ(upper->text, "Est. 1990Since 1990");
+    EXPECT_EQ(box.document()->blockCount(), 2);
+
+    // One text selected: its line is the ordinary change through the key
+    // path, as SetValue writes it.
+    SelectOnly({text});
+    dlg->FollowSelection();
+    EXPECT_EQ(box.toPlainText(), "Logos!");
+    NdSceneHolder before;
+    scene.CopyTo(before);
+    cursorAt(0, true);
+    Key(box, Qt::Key_Backspace);
+    before.SetValue("text.text", std::string("Logos"));
+    EXPECT_EQ(Bytes(before), Bytes(scene));
+    // Cancel gives every line back.
+    dlg->CancelDlg();
+    EXPECT_EQ(static_cast<NdText*>(scene.objs[2].get())->text, "Logo");
+    EXPECT_EQ(static_cast<NdText*>(scene.objs[3].get())->text, "Since\n1990");
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST_F(StyleDialogTest, PagesFollowWhatIsSelected)
 {
     SelectOnly({shape});
@@ -276,6 +412,17 @@ TEST_F(StyleDialogTest, PagesFollowWhatIsSelected)
     dlg->EscapeClose();
     Deliver();
     EXPECT_EQ(main.Count(WM_AFTER_STYLE), 0);
+
+    // Only a picture: General, Gloss and Reflection; asked for Emboss, the
+    // dialog shows General and remembers it.
+    NdObj* picture = scene.Add(std::make_unique<NdBitmap>());
+    SelectOnly({picture});
+    dlg = OpenDialog(7);
+    EXPECT_EQ(dlg->ListedPages(), (std::vector<int>{1, 9, 10}));
+    EXPECT_EQ(dlg->CurrentPage(), 1);
+    EXPECT_EQ(StyleDlg::RememberedPage(), 1);
+    dlg->EscapeClose();
+    Deliver();
 }
 
 TEST_F(StyleDialogTest, TheOpenDialogShowsTheNewSelectionsValues)
@@ -294,6 +441,16 @@ TEST_F(StyleDialogTest, TheOpenDialogShowsTheNewSelectionsValues)
     EXPECT_EQ(dlg->CurrentPage(), 3);
     EXPECT_EQ(std::get<int>(opacity->GetValue()), 70);
     EXPECT_EQ(opacity->Slider().Value(), 70);
+    // Two selected, the shadow on in the second only: that one speaks.
+    if (text != nullptr) {
+        other->outshad.enable = 0;
+        text->outshad.enable = 1;
+        text->outshad.opacity = 0.6f;
+        SelectOnly({other, text});
+        dlg->FollowSelection();
+        EXPECT_EQ(dlg->ListedPages().at(1), 11);
+        EXPECT_EQ(std::get<int>(opacity->GetValue()), 60);
+    }
     dlg->CloseOk();
 }
 
@@ -317,9 +474,16 @@ TEST_F(StyleDialogTest, NumberBoxAppliesOnlyValuesInRange)
     }
     EXPECT_EQ(box->text(), "200");
     EXPECT_EQ(std::get<int>(opacity->GetValue()), 20);
-    // Not a number: kept in the box, not applied.
+    // Enter (or leaving the box) shows the value applied.
+    Key(*box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), "20");
+    // Not a number: kept in the box and marked, not applied.
     box->setText("abc");
     EXPECT_NEAR(shape->opacity, 0.2f, 1e-6);
+    EXPECT_FALSE(box->toolTip().isEmpty());
+    Key(*box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), "20");
+    EXPECT_TRUE(box->toolTip().isEmpty());
     // The spin button goes through the box.
     box->setText("20");
     ArrBtn* up = nullptr;
@@ -426,15 +590,24 @@ TEST_F(StyleDialogTest, PlacementUsesTheStoredCentreOnlyWellInsideTheScreen)
               owner.center() - QPoint(200, 250));
 }
 
-TEST_F(StyleDialogTest, ClosingStoresTheCentre)
+TEST_F(StyleDialogTest, ClosingStoresTheCentreAndTheNextOneOpensOnTheLastPage)
 {
     SelectOnly({shape});
     QPointer<StyleDlg> dlg = OpenDialog(1);
     dlg->move(400, 300);
     const QPoint centre = dlg->frameGeometry().center();
+    // The page chosen in the combo, as the user chooses it.
+    QComboBox* pages = dlg->PageCombo();
+    pages->setCurrentIndex(pages->findText("Stroke"));
+    EXPECT_EQ(dlg->CurrentPage(), 8);
     dlg->CloseOk();
+    Deliver();
     EXPECT_EQ(AppSettings().GetInt("StyleDlg", "Cx", -1), centre.x());
     EXPECT_EQ(AppSettings().GetInt("StyleDlg", "Cy", -1), centre.y());
+    dlg = OpenDialog(0);
+    EXPECT_EQ(dlg->CurrentPage(), 8);
+    EXPECT_EQ(dlg->frameGeometry().center(), centre);
+    dlg->CloseOk();
 }
 
 TEST_F(StyleDialogTest, AnotherWindowOfTheProgramClosesItButItsPopupsDoNot)
@@ -456,6 +629,35 @@ TEST_F(StyleDialogTest, AnotherWindowOfTheProgramClosesItButItsPopupsDoNot)
     EXPECT_EQ(main.Count(WM_AFTER_STYLE), 1);
 }
 
+TEST_F(StyleDialogTest, ColourAndGradientButtonsHandTheInputToWhatTheyOpen)
+{
+    shape->outshad.enable = 1;
+    shape->grad.fill = FILL_LINEAR;
+    SelectOnly({shape});
+    QPointer<StyleDlg> dlg = OpenDialog(3);
+    for (const auto& [page, field] : {std::pair{3, "color"}, std::pair{2, "gd"}}) {
+        dlg->ShowPage(page);
+        auto* sel = dynamic_cast<FcColorSel*>(dlg->CurrentForm()->Find(field));
+        ASSERT_NE(sel, nullptr);
+        ColorBtn2& button = sel->Button();
+        ASSERT_TRUE(button.isVisible());
+        // Pressed and still held: the picker or the editor is open, and the
+        // button keeps no mouse grab (the modal editor would block the
+        // release that ends it, and every click with it).
+        Mouse(button, QEvent::MouseButtonPress, 5, 5);
+        Deliver();
+        EXPECT_TRUE(button.Picker() != nullptr || button.Editor() != nullptr) << field;
+        EXPECT_NE(QWidget::mouseGrabber(), &button) << field;
+        EXPECT_FALSE(button.Pressed()) << field;
+        if (button.Editor() != nullptr)
+            button.Editor()->Ok();
+        else
+            button.Picker()->Ok();
+        Deliver();
+    }
+    dlg->CloseOk();
+}
+
 // Pictures of every page for a person to look at: run with VM_SHOT_DIR set
 // (under Xvfb for the real platform); otherwise skipped.
 TEST_F(StyleDialogTest, PagePictures)
@@ -471,12 +673,23 @@ TEST_F(StyleDialogTest, PagePictures)
     shape->reflect.enable = 1;
     shape->grad.fill = FILL_LINEAR;
     SelectOnly({shape, text ? static_cast<NdObj*>(text) : shape});
+    if (text != nullptr) {
+        // A second line of the logo, so that the text page shows two.
+        auto t = std::make_unique<NdText>();
+        t->font = FtLib::FontName(0);
+        t->text = "Since 1990";
+        t->transform = t->transform * Matrix4::Translate(0, 200);
+        scene.Add(std::move(t))->selected = 1;
+        (void)scene.Update();
+    }
     QPointer<StyleDlg> dlg = OpenDialog(1);
     for (int page : dlg->ListedPages()) {
         dlg->ShowPage(page);
         Deliver();
         QCoreApplication::processEvents();
         dlg->grab().save(QString("%1/page%2.png").arg(dir).arg(page, 2, 10, QChar('0')));
+        // The whole form, also the part below the host's scrolled view.
+        dlg->CurrentForm()->grab().save(QString("%1/form%2.png").arg(dir).arg(page, 2, 10, QChar('0')));
     }
     dlg->ShowPage(11);
     if (auto* fonts = dynamic_cast<FcComboBox*>(dlg->CurrentForm()->Find("font"))) {

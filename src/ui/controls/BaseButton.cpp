@@ -101,6 +101,14 @@ void BaseButton::OnLButtonDown(KeyState, int x, int y)
         update();
 }
 
+void BaseButton::EndPress()
+{
+    held_ = false;
+    KillTimer(kRepeatTimer);
+    ReleaseCapture();
+    update();
+}
+
 void BaseButton::OnLButtonUp(KeyState, int x, int y)
 {
     if (!enabled_)

@@ -67,6 +67,10 @@ public:
 
 protected:
     void Notify(int msg, intptr_t lParam = 0);
+    // The press is over before its release: the button opened a window that
+    // takes the input now (a modal dialog blocks the release that would
+    // otherwise end the mouse grab, and with it every click).
+    void EndPress();
     SImage icon;
     int param_ = 0;
 

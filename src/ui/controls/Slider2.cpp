@@ -115,6 +115,8 @@ void Slider2::Paint(SImage& si, int w, int h) const
     p.setBrush(pal.color(QPalette::Button));
     p.drawPolygon(thumb, 3);
     p.setPen(ink);
+    // A painter on an image starts with the application's font, not the control's.
+    p.setFont(font());
     p.drawText(QRect(QPoint(7, 0), QPoint(w - 8 - 1, h - 8 - 1)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                QString::fromStdString(Caption()));
 }

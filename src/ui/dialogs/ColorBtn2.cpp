@@ -32,6 +32,8 @@ void ColorBtn2::OpenEditor()
 {
     if (!IsEnabled())
         return;
+    // The picker or the editor takes the input from here on.
+    EndPress();
     if (mode == Mode::Color) {
         if (!picker_)
             picker_ = std::make_unique<ColorPick>(this);

@@ -397,6 +397,7 @@ void ColorPick::Ok() { close(); }
 
 void ColorPick::Cancel()
 {
+    cancelled_ = true;
     if (color_ != nullptr) {
         *color_ = saved_;
         if (owner_ != nullptr)
@@ -407,9 +408,29 @@ void ColorPick::Cancel()
 
 void ColorPick::hideEvent(QHideEvent* e)
 {
+    // Closing keeps the colour (Ok, a click elsewhere): text typed since the
+    // last 100 ms check counts too.
+    if (shown_ && !cancelled_)
+        PollFields();
+    cancelled_ = false;
     Window::hideEvent(e);
     shown_ = false;
     KillTimer(kPollTimer);
+}
+
+bool ColorPick::OnKeyDown(int key, KeyState)
+{
+    // Enter takes the colour as Ok does (also from the fields); Escape
+    // gives the colour of the opening back.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Ok();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        Cancel();
+        return true;
+    }
+    return false;
 }
 
 void ColorPick::Take(const HslColor& c, int source, uint32_t parsedRgb)

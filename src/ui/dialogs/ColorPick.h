@@ -156,6 +156,7 @@ public:
     void OnPaint(QPainter& painter) override;
     void OnTimer(int id) override;
     intptr_t OnMessage(int msg, intptr_t wParam, intptr_t lParam) override;
+    bool OnKeyDown(int key, KeyState keys) override;
 
 protected:
     void hideEvent(QHideEvent* e) override;
@@ -166,6 +167,7 @@ private:
     HslColor* color_ = nullptr;
     HslColor saved_;
     bool shown_ = false;
+    bool cancelled_ = false;  // the closing in progress is Cancel's
     std::string rgbText_, hexText_;
     ColorGrid* grid_ = nullptr;
     ColorUseGrid* used_ = nullptr;

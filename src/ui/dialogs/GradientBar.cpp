@@ -71,6 +71,38 @@ bool RemoveStop(std::vector<GradStop>& stops, int index)
     return true;
 }
 
+namespace {
+
+long WholePercent(float position)
+{
+    const double p = static_cast<double>(position) * 100.0;
+    return static_cast<long>(p < 0 ? -std::floor(-p + 0.5) : std::floor(p + 0.5));
+}
+
+}  // namespace
+
+int StopAtSamePercent(const std::vector<GradStop>& stops, int index)
+{
+    if (index < 0 || index >= static_cast<int>(stops.size()))
+        return -1;
+    const long percent = WholePercent(stops[static_cast<size_t>(index)].position);
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (static_cast<int>(i) != index && WholePercent(stops[i].position) == percent)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int MergeStop(std::vector<GradStop>& stops, int index)
+{
+    const int other = StopAtSamePercent(stops, index);
+    if (other < 0 || stops.size() <= 2)
+        return -1;
+    stops.erase(stops.begin() + other);
+    const int merged = other < index ? index - 1 : index;
+    SelectStop(stops, merged);
+    return merged;
+}
+
 void ShiftHues(std::vector<GradStop>& colors, float percent)
 {
     const float delta = percent / 100.0f * 239.0f;
@@ -125,6 +157,8 @@ bool GradSlider::PressedAt(int x, int)
     if (stops == nullptr)
         return false;
     const int i = StopAt(x);
+    placed_ = i < 0;
+    pressX_ = x;
     if (i >= 0)
         SelectStop(*stops, i);
     else
@@ -146,6 +180,10 @@ bool GradSlider::Moved(int x, int y)
         return false;
     const bool away = y < -kOffDistance || y > height() + kOffDistance;
     drag_ = away && stops->size() > 2 ? DragMode::Off : DragMode::Move;
+    // A press that only selects a stop leaves it where it is, even when it
+    // shares its percent with another (a hard edge from a preset or file).
+    if (x != pressX_)
+        placed_ = true;
     (*stops)[static_cast<size_t>(sel)].position = PositionAt(x);
     return true;
 }
@@ -154,7 +192,10 @@ bool GradSlider::Released(int, int)
 {
     if (stops != nullptr && drag_ == DragMode::Off)
         RemoveStop(*stops, SelectedStop(*stops));
+    else if (stops != nullptr && drag_ == DragMode::Move && placed_)
+        (void)MergeStop(*stops, SelectedStop(*stops));
     drag_ = DragMode::Idle;
+    placed_ = false;
     return true;
 }
 
@@ -203,8 +244,10 @@ void GradSlider::Paint(SImage& si, int w, int h)
             si.ShadeHLine(colorBar ? sw.bottom - 2 : sw.top + 1, sw.left + 1, sw.right - 1, shade);
     };
     const int sel = SelectedStop(*stops);
+    // The stop a drop would merge away is not shown while dragging.
+    const int merging = drag_ == DragMode::Move && placed_ && stops->size() > 2 ? StopAtSamePercent(*stops, sel) : -1;
     for (size_t i = 0; i < stops->size(); ++i)
-        if (static_cast<int>(i) != sel)
+        if (static_cast<int>(i) != sel && static_cast<int>(i) != merging)
             drawMarker((*stops)[i], false);
     if (sel >= 0 && !(drag_ == DragMode::Off))
         drawMarker((*stops)[static_cast<size_t>(sel)], true);
@@ -383,10 +426,10 @@ void GradientBar::LoadPresets()
     (void)presets_.Load(path);
     filling_ = true;
     presetList_->clear();
-    presetList_->addItem("Custom");
     for (const auto& p : presets_.presets)
         presetList_->addItem(QString::fromStdString(p->name));
-    presetList_->setCurrentIndex(0);
+    presetList_->addItem("Custom");
+    presetList_->setCurrentIndex(CustomIndex());
     filling_ = false;
 }
 
@@ -449,9 +492,9 @@ void GradientBar::Changed(bool presetChosen)
     clsl_->update();
     if (owner_ != nullptr)
         PostTo(owner_, WM_COLOR_CHANGED, owner_->Id(), 0);
-    if (!presetChosen && presetList_->currentIndex() != 0) {
+    if (!presetChosen && presetList_->currentIndex() != CustomIndex()) {
         filling_ = true;
-        presetList_->setCurrentIndex(0);
+        presetList_->setCurrentIndex(CustomIndex());
         filling_ = false;
     }
 }
@@ -472,9 +515,9 @@ void GradientBar::SetSmooth(int index)
 
 void GradientBar::ChoosePreset(int index)
 {
-    if (index <= 0 || index > static_cast<int>(presets_.presets.size()))
+    if (index < 0 || index >= CustomIndex())
         return;
-    const Gradient& p = presets_.presets[static_cast<size_t>(index - 1)]->gd;
+    const Gradient& p = presets_.presets[static_cast<size_t>(index)]->gd;
     gd_->colors = p.colors;
     gd_->opacs = p.opacs;
     gd_->smooth = p.smooth;
@@ -490,7 +533,11 @@ void GradientBar::ChoosePreset(int index)
 bool GradientBar::SavePreset()
 {
     std::string name;
-    if (!NameAsker()(this, name) || name.empty())
+    if (!NameAsker()(this, name))
+        return false;
+    // Spaces around a name are not part of it; a blank name saves nothing.
+    name = QString::fromStdString(name).trimmed().toStdString();
+    if (name.empty())
         return false;
     auto copy = std::make_unique<GradientPreset>();
     copy->gd = *gd_;
@@ -515,9 +562,9 @@ bool GradientBar::SavePreset()
 bool GradientBar::DeletePreset()
 {
     const int index = presetList_->currentIndex();
-    if (index <= 0 || index > static_cast<int>(presets_.presets.size()))
+    if (index < 0 || index >= CustomIndex())
         return false;
-    presets_.presets.erase(presets_.presets.begin() + (index - 1));
+    presets_.presets.erase(presets_.presets.begin() + index);
     const std::string path = PresetsPath().empty() ? GradientPresets::DefaultPath() : PresetsPath();
     const bool saved = presets_.Save(path);
     LoadPresets();

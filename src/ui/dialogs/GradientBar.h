@@ -47,6 +47,14 @@ void SelectStop(std::vector<GradStop>& stops, int index);
 int AddStop(std::vector<GradStop>& stops, float position, bool colorStop);
 // Removes stop `index` when more than two remain; the first becomes selected.
 bool RemoveStop(std::vector<GradStop>& stops, int index);
+// The stop other than `index` at the same whole percent as it (the
+// positions vector output keeps apart), -1 for none.
+int StopAtSamePercent(const std::vector<GradStop>& stops, int index);
+// Merges stop `index` with the one at its whole percent: that one is
+// removed, `index` keeps its colour or opacity and stays selected; only
+// while more than two stops remain. Answers the merged stop's new index,
+// or -1 when nothing was merged.
+int MergeStop(std::vector<GradStop>& stops, int index);
 // Moves every colour stop's hue by `percent` of the hue circle, wrapping.
 void ShiftHues(std::vector<GradStop>& colors, float percent);
 
@@ -78,6 +86,10 @@ private:
     // from the bar, removed at the release (when more than two remain).
     enum class DragMode { Idle, Move, Off };
     DragMode drag_ = DragMode::Idle;
+    // The stop added or moved by this press merges at the release with a
+    // stop at its whole percent; that stop is not drawn meanwhile.
+    bool placed_ = false;
+    int pressX_ = 0;
     bool blink_ = false;
 };
 
@@ -126,7 +138,9 @@ public:
     void Changed(bool presetChosen = false);
     void ShiftHue(int value);
     void SetSmooth(int index);
-    void ChoosePreset(int index);  // index in the list: 0 "Custom", then the presets
+    void ChoosePreset(int index);  // index in the list: the presets, then "Custom"
+    // The place of "Custom" in the list: after the presets.
+    int CustomIndex() const { return static_cast<int>(presets_.presets.size()); }
     bool SavePreset();             // asks the name
     bool DeletePreset();           // the preset selected in the list
     void LoadPresets();

@@ -6,10 +6,16 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <algorithm>
 #include <charconv>
 #include <functional>
 
+#include "scene/NdGroup.h"
+#include "scene/NdScene.h"
+#include "scene/NdText.h"
 #include "ui/controls/BaseButton.h"
 #include "ui/controls/Slider2.h"
 #include "ui/dialogs/ColorBtn2.h"
@@ -56,6 +62,74 @@ bool ParseInt(const std::string& text, int& out)
         ++first;
     const auto [ptr, ec] = std::from_chars(first, last, out);
     return ec == std::errc() && ptr == last;
+}
+
+// The text lines box: Enter moves to the next line, and a line break is
+// never removed or added by typing or pasting, so line i stays with object i.
+class LinesEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        QTextCursor c = textCursor();
+        const bool single = !c.hasSelection() || document()->findBlock(c.selectionStart()) ==
+                                                     document()->findBlock(c.selectionEnd());
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (c.block().next().isValid()) {
+                c.clearSelection();
+                c.movePosition(QTextCursor::NextBlock);
+                c.movePosition(QTextCursor::EndOfBlock);
+                setTextCursor(c);
+            }
+            return;
+        case Qt::Key_Backspace:
+            if (!single || (!c.hasSelection() && c.positionInBlock() == 0))
+                return;
+            break;
+        case Qt::Key_Delete:
+            if (!single || (!c.hasSelection() && c.atBlockEnd()))
+                return;
+            break;
+        default:
+            // Typing over a selection across lines would join them.
+            if (!single && !e->text().isEmpty() && e->text().at(0).isPrint())
+                return;
+            if (!single && e->matches(QKeySequence::Cut))
+                return;
+            break;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    bool canInsertFromMimeData(const QMimeData* source) const override { return source->hasText(); }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        QTextCursor c = textCursor();
+        if (c.hasSelection() &&
+            document()->findBlock(c.selectionStart()) != document()->findBlock(c.selectionEnd()))
+            return;
+        QString text = source->text();
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QChar('\n'), QChar(' '));
+        text.replace(QChar('\r'), QChar(' '));
+        insertPlainText(text);
+    }
+};
+
+void CollectTexts(NdObj& obj, std::vector<NdText*>& out)
+{
+    if (obj.type == ND_TEXT) {
+        if (obj.selected)
+            if (auto* t = dynamic_cast<NdText*>(&obj))
+                out.push_back(t);
+        return;
+    }
+    if (auto* g = dynamic_cast<NdGroup*>(&obj))
+        for (auto& child : g->objs)
+            CollectTexts(*child, out);
 }
 
 }  // namespace
@@ -228,6 +302,113 @@ void FcEditLine::Enable(bool on)
         labelWidget_->setEnabled(on);
 }
 
+// --- text lines ---------------------------------------------------------------------
+
+void FcTextLines::Create(PnForm& form, const QFont& font, const RelRect& line, int controlId)
+{
+    form_ = &form;
+    id = controlId;
+    const RelRect rest = PlaceLabel(font, line);
+    if (labelWidget_ != nullptr)
+        labelWidget_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    edit_ = new LinesEdit(&form);
+    edit_->setFont(font);
+    edit_->setTabChangesFocus(true);
+    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Moving a selection by dragging could take a line break with it.
+    edit_->setAcceptDrops(false);
+    Place(edit_, rest);
+    edit_->show();
+    QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, [this] { Edited(); });
+}
+
+std::vector<NdText*> FcTextLines::SelectedTexts() const
+{
+    std::vector<NdText*> texts;
+    if (form_ == nullptr)
+        return texts;
+    CollectTexts(form_->Scene(), texts);
+    std::stable_sort(texts.begin(), texts.end(), [](const NdText* a, const NdText* b) {
+        const IRect ra = a->GetBounds(false), rb = b->GetBounds(false);
+        return static_cast<long>(ra.top) + ra.bottom < static_cast<long>(rb.top) + rb.bottom;
+    });
+    return texts;
+}
+
+void FcTextLines::SetValue(const StyleValue&)
+{
+    // The order is taken once here: an edit moves a text's box a little, and
+    // the lines must not change owners while the user types.
+    std::vector<NdText*> texts = SelectedTexts();
+    QStringList lines;
+    // A text is one line; a line break read from a file shows as a space
+    // (and becomes one only when that line is edited).
+    for (const NdText* t : texts)
+        lines.push_back(QString::fromStdString(t->text).replace(QChar('\r'), QChar(' ')).replace(QChar('\n'), QChar(' ')));
+    const QString joined = lines.join('\n');
+    busy_ = true;
+    shown_ = std::move(texts);
+    shownLines_ = lines;
+    if (edit_->toPlainText() != joined)
+        edit_->setPlainText(joined);
+    edit_->setStyleSheet(QString());
+    busy_ = false;
+}
+
+StyleValue FcTextLines::GetValue() const { return edit_->toPlainText().toStdString(); }
+
+void FcTextLines::Edited()
+{
+    if (busy_ || form_ == nullptr)
+        return;
+    // The selection may have changed under the box without a refresh: then
+    // show the new one rather than write into it.
+    std::vector<NdText*> now = SelectedTexts();
+    std::vector<NdText*> a = now, b = shown_;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) {
+        SetValue(StyleValue());
+        return;
+    }
+    const QStringList lines = edit_->toPlainText().split('\n');
+    // Lines are never joined or added by typing; should the counts still
+    // differ, nothing is written and the box says so.
+    const bool matches = lines.size() == static_cast<qsizetype>(shown_.size());
+    edit_->setStyleSheet(matches ? QString() : QStringLiteral("color: #C00000"));
+    if (!matches)
+        return;
+    if (shown_.size() == 1) {
+        // One object: the ordinary change through the scene's key path.
+        shownLines_ = lines;
+        Report(lines.front().toStdString());
+        return;
+    }
+    bool changed = false;
+    busy_ = true;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const qsizetype k = static_cast<qsizetype>(i);
+        if (lines[k] == shownLines_[k])
+            continue;
+        shown_[i]->SetValue(key, lines[k].toStdString());
+        shownLines_[k] = lines[k];
+        changed = true;
+    }
+    busy_ = false;
+    if (changed) {
+        form_->Scene().valid = 0;
+        form_->RequestRedraw();
+    }
+}
+
+void FcTextLines::Enable(bool on)
+{
+    enabled_ = on;
+    edit_->setEnabled(on);
+    if (labelWidget_)
+        labelWidget_->setEnabled(on);
+}
+
 // --- captioned slider ---------------------------------------------------------------
 
 FcSlider::FcSlider(std::string labelText, int minimum, int maximum)
@@ -263,6 +444,18 @@ void FcSlider::Create(PnForm& form, const QFont& font, const RelRect& line, int 
     down_->SetAutoRepeat(true);
     Place(down_, {right - spinW, mid, right, line.bottom});
     QObject::connect(box_, &QLineEdit::textChanged, box_, [this](const QString&) { BoxChanged(); });
+    // Leaving the box (or Enter) with text that was not applied shows the
+    // value the selection holds again.
+    QObject::connect(box_, &QLineEdit::editingFinished, box_, [this] {
+        int v = 0;
+        if (ParseInt(box_->text().toStdString(), v) && v >= min_ && v <= max_)
+            return;
+        busy_ = true;
+        box_->setText(QString::number(slider_->Value()));
+        box_->setStyleSheet(QString());
+        box_->setToolTip(QString());
+        busy_ = false;
+    });
     // The slider's own keys (arrows, typed digits) move it; here they also
     // count as a change, like a drag.
     slider_->installEventFilter(new KeyFilter(slider_, [this](int key) {

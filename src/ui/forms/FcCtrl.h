@@ -10,6 +10,7 @@
 
 #include <QIcon>
 #include <QRect>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ class QComboBox;
 class QFont;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
+class NdText;
 
 namespace ui {
 
@@ -127,6 +130,32 @@ public:
 
 private:
     QLineEdit* edit_ = nullptr;
+};
+
+// The text lines of the selection: a text object is one line, so the box
+// holds one line per selected text object, top to bottom. Editing a line
+// writes that object's text ("text.text"); Enter goes to the next line and
+// lines are never joined, so each line stays with its object.
+class FcTextLines : public FcCtrl {
+public:
+    explicit FcTextLines(std::string labelText) : FcCtrl(std::move(labelText)) { lineUnits_ = 3; }
+    void Create(PnForm& form, const QFont& font, const RelRect& line, int controlId) override;
+    // Shows the selection's lines (the value itself is not needed).
+    void SetValue(const StyleValue& value) override;
+    // The lines joined by line breaks.
+    StyleValue GetValue() const override;
+    void Enable(bool on) override;
+    QPlainTextEdit* Edit() const { return edit_; }
+    // The objects of the lines shown, in order.
+    const std::vector<NdText*>& Objects() const { return shown_; }
+    // The selected text objects, top to bottom.
+    std::vector<NdText*> SelectedTexts() const;
+
+private:
+    void Edited();
+    QPlainTextEdit* edit_ = nullptr;
+    std::vector<NdText*> shown_;
+    QStringList shownLines_;  // the lines as shown or last written
 };
 
 // The captioned slider with its number box and spin button.

@@ -45,7 +45,7 @@ void FoGeneral::Build()
 
 void FoText::Build()
 {
-    Add<FcEditLine>(0, "text.text", "Text:");
+    Add<FcTextLines>(0, "text.text", "Text:");
     std::vector<std::string> names;
     // The whole table rather than the count: an empty font library (a test,
     // a damaged install) is not a program error here, just an empty list.

@@ -193,10 +193,19 @@ void StyleDlg::Open(int page)
     QScreen* screen = main_ != nullptr && main_->screen() != nullptr ? main_->screen() : QApplication::primaryScreen();
     const QRect screenRect = screen != nullptr ? screen->geometry() : QRect(0, 0, 1920, 1080);
     const QRect ownerRect = main_ != nullptr ? QRect(main_->mapToGlobal(QPoint(0, 0)), main_->size()) : screenRect;
-    move(Placement(centre, size(), screenRect, ownerRect));
+    // The frame is not known before the window is shown: the one measured
+    // when the last dialog closed stands in, so that a dialog reopens where
+    // the last one was instead of creeping by half the frame each time.
+    move(Placement(centre, size() + FrameExtra(), screenRect, ownerRect));
     // The state before the dialog's edits, for Cancel.
-    (void)scene_.SaveUndo();
+    recorded_ = scene_.SaveUndo();
+    openDepth_ = scene_.pundo;
     show();
+    // Active from the start, as a dialog that was just opened is: otherwise
+    // a click elsewhere would not count as leaving it until the user had
+    // clicked into it once.
+    raise();
+    activateWindow();
 }
 
 void StyleDlg::ShowPage(int page)
@@ -243,14 +252,37 @@ void StyleDlg::FollowSelection()
         current_->Refresh();
 }
 
+bool StyleDlg::ForgetUnchanged()
+{
+    if (recorded_)
+        return scene_.DropUnchangedUndo(openDepth_);
+    // Nothing was recorded because the newest step already was this state.
+    return openDepth_ >= 0 && scene_.pundo == openDepth_ &&
+           static_cast<size_t>(openDepth_) < scene_.undoes.size() &&
+           scene_.undoes[static_cast<size_t>(openDepth_)]->Equals(scene_);
+}
+
+QSize& StyleDlg::FrameExtra()
+{
+    static QSize extra(0, 0);
+    return extra;
+}
+
+void StyleDlg::StoreCentre()
+{
+    const QRect frame = frameGeometry();
+    FrameExtra() = frame.size() - size();
+    AppSettings().SetInt("StyleDlg", "Cx", frame.center().x());
+    AppSettings().SetInt("StyleDlg", "Cy", frame.center().y());
+}
+
 void StyleDlg::Finish()
 {
     if (finished_)
         return;
     finished_ = true;
-    const QPoint c = frameGeometry().center();
-    AppSettings().SetInt("StyleDlg", "Cx", c.x());
-    AppSettings().SetInt("StyleDlg", "Cy", c.y());
+    (void)ForgetUnchanged();
+    StoreCentre();
     close();
 }
 
@@ -267,9 +299,11 @@ void StyleDlg::CancelDlg()
 {
     if (finished_)
         return;
-    scene_.Undo();
-    if (main_ != nullptr)
-        PostTo(main_, WM_REFRESH, 0, 0);
+    if (!ForgetUnchanged()) {
+        scene_.Undo();
+        if (main_ != nullptr)
+            PostTo(main_, WM_REFRESH, 0, 0);
+    }
     Finish();
 }
 
@@ -300,9 +334,8 @@ void StyleDlg::closeEvent(QCloseEvent* e)
         if (main_ != nullptr)
             PostTo(main_, WM_AFTER_STYLE, 0, 0);
         finished_ = true;
-        const QPoint c = frameGeometry().center();
-        AppSettings().SetInt("StyleDlg", "Cx", c.x());
-        AppSettings().SetInt("StyleDlg", "Cy", c.y());
+        (void)ForgetUnchanged();
+        StoreCentre();
     }
     Window::closeEvent(e);
 }

@@ -78,6 +78,13 @@ protected:
 private:
     void FillCombo(int wanted);
     void Finish();
+    // The centre of the window rectangle into the settings.
+    void StoreCentre();
+    // Frame size minus client size, as measured when the last dialog closed.
+    static QSize& FrameExtra();
+    // True when the scene is as the dialog found it; the step recorded on
+    // opening is then taken back, so the history stays as it was.
+    bool ForgetUnchanged();
 
     NdScene& scene_;
     QWidget* main_;
@@ -89,6 +96,8 @@ private:
     PnForm* current_ = nullptr;
     bool filling_ = false;
     bool finished_ = false;
+    bool recorded_ = false;  // opening recorded a step (the scene differed from the newest one)
+    int32_t openDepth_ = -1;  // the history position after opening
     std::vector<const void*> selection_;  // the selection the pages were listed for
 };
 
