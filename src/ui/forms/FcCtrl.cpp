@@ -177,6 +177,14 @@ RelRect FcCtrl::PlaceLabel(const QFont& font, const RelRect& line)
     return {line.left + lw, line.top, line.right, line.bottom};
 }
 
+void FcCtrl::EnableWithLabel(QWidget* w, bool on)
+{
+    enabled_ = on;
+    w->setEnabled(on);
+    if (labelWidget_)
+        labelWidget_->setEnabled(on);
+}
+
 // --- check box -------------------------------------------------------------------
 
 void FcCheckBox::Create(PnForm& form, const QFont& font, const RelRect& line, int controlId)
@@ -258,13 +266,7 @@ StyleValue FcComboBox::GetValue() const
     return std::max(combo_->currentIndex(), 0);
 }
 
-void FcComboBox::Enable(bool on)
-{
-    enabled_ = on;
-    combo_->setEnabled(on);
-    if (labelWidget_)
-        labelWidget_->setEnabled(on);
-}
+void FcComboBox::Enable(bool on) { EnableWithLabel(combo_, on); }
 
 // --- edit line ----------------------------------------------------------------------
 
@@ -294,13 +296,7 @@ void FcEditLine::SetValue(const StyleValue& value)
 
 StyleValue FcEditLine::GetValue() const { return edit_->text().toStdString(); }
 
-void FcEditLine::Enable(bool on)
-{
-    enabled_ = on;
-    edit_->setEnabled(on);
-    if (labelWidget_)
-        labelWidget_->setEnabled(on);
-}
+void FcEditLine::Enable(bool on) { EnableWithLabel(edit_, on); }
 
 // --- text lines ---------------------------------------------------------------------
 
@@ -401,13 +397,7 @@ void FcTextLines::Edited()
     }
 }
 
-void FcTextLines::Enable(bool on)
-{
-    enabled_ = on;
-    edit_->setEnabled(on);
-    if (labelWidget_)
-        labelWidget_->setEnabled(on);
-}
+void FcTextLines::Enable(bool on) { EnableWithLabel(edit_, on); }
 
 // --- captioned slider ---------------------------------------------------------------
 

@@ -74,6 +74,8 @@ protected:
     void Report(const StyleValue& value);
     // The label part of combo, colour and edit lines; answers the rest of the line.
     RelRect PlaceLabel(const QFont& font, const RelRect& line);
+    // Enables a standard widget together with its label.
+    void EnableWithLabel(QWidget* w, bool on);
 
     PnForm* form_ = nullptr;
     bool busy_ = false;
