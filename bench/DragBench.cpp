@@ -29,7 +29,7 @@
 
 #include "BenchShapes.h"
 #include "BenchTiming.h"
-#include "PaintCounter.h"
+#include "WidgetBench.h"
 #include "scene/NdScene.h"
 #include "scene/NdShape.h"
 #include "ui/canvas/MainView.h"
@@ -202,14 +202,5 @@ BENCHMARK(BM_DragRatios)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The canvas is a widget: it needs an application, and no display.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -17,6 +17,7 @@
 
 #include "BenchShapes.h"
 #include "BenchTiming.h"
+#include "WidgetBench.h"
 #include "scene/NdScene.h"
 #include "scene/NdShape.h"
 #include "ui/canvas/MainView.h"
@@ -159,13 +160,5 @@ BENCHMARK(BM_SliderRatios)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

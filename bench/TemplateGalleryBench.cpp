@@ -25,6 +25,7 @@
 
 #include "BenchShapes.h"
 #include "BenchTiming.h"
+#include "WidgetBench.h"
 #include "fonts/FtLib.h"
 #include "scene/StBase.h"
 #include "ui/controls/RoTmpView.h"
@@ -180,15 +181,7 @@ BENCHMARK(BM_GalleryRatios)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    // The gallery is a widget: it needs an application, and no display.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = RunWidgetBenchmarks(argc, argv);
     FtLib::FreeFt();
-    return 0;
+    return code;
 }

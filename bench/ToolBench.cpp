@@ -26,7 +26,7 @@
 
 #include "BenchShapes.h"
 #include "BenchTiming.h"
-#include "PaintCounter.h"
+#include "WidgetBench.h"
 #include "library/NdStyleLib.h"
 #include "library/ShapeLib.h"
 #include "scene/NdScene.h"
@@ -316,14 +316,5 @@ BENCHMARK(BM_StylesPaintRatios)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The windows need an application, and no display.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
