@@ -8,6 +8,10 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +108,36 @@ private:
     bool armed_ = false;
 };
 
+// The editor's pixel buffers (the canvas and its background cache, the tool
+// windows, the window's backing store) are megabytes each. By default each
+// is a fresh mapping, faulted in 4 KiB pages on first use (on a virtual
+// machine some 15 us a page: 10 ms for one 800 x 800 buffer) and unmapped
+// again when freed. Served from the heap instead, a freed buffer is reused
+// without faulting again, and the heap's first stretch asks for huge pages,
+// so a new window-sized buffer costs a couple of faults, not hundreds.
+void UseHugePageHeap()
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    // Address space reserved ahead: pages cost memory only once touched.
+    constexpr int kStretch = 64 << 20;
+    // glibc's ceiling for this threshold; bigger images are still mapped.
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)mallopt(M_TOP_PAD, kStretch);
+    (void)mallopt(M_TRIM_THRESHOLD, kStretch);
+    const auto begin = reinterpret_cast<uintptr_t>(sbrk(0));
+    // The heap grows now, by the whole stretch. (Volatile: the compiler
+    // drops a block nobody uses.)
+    void* volatile probe = std::malloc(kHugePage);
+    std::free(probe);
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = end & ~(kHugePage - 1);
+    // A hint: where the system refuses, the pages stay small. Later growth
+    // comes in the same steps, on ordinary pages.
+    if (last > first)
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 SystemInfo ReadSystemInfo()
 {
     SystemInfo info;
@@ -126,6 +160,7 @@ SystemInfo ReadSystemInfo()
 int RunEditor(int argc, char** argv, const std::string& exePath)
 {
     using namespace ui;
+    UseHugePageHeap();
     // The font library, by far the biggest data file, inflates on a helper
     // thread while the interface comes up; the font step takes it from there.
     FtLib::Prefetch(DataFolder(exePath));
