@@ -18,7 +18,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "base/Check.h"
 #include "base/Settings.h"
@@ -85,6 +87,23 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
         return;
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
+
+// Runs `step` once, after the watched window's first frame (posted from its
+// first paint, so it runs once that paint, the children's and the flush are
+// done).
+class AfterFirstPaint : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> step) : step_(std::move(step)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && step_)
+            QTimer::singleShot(0, std::exchange(step_, {}));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> step_;
+};
 
 // For start-up measurements: with VELMORA_QUIT_AT_FIRST_FRAME set, the process
 // ends as soon as the main window has been painted and shown once. Nothing
@@ -205,8 +224,14 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     if (VM_CHECK_NAMED("LoadIcon(152)", AppResources().GetImage("vmr.png", iconImage)))
         mwnd->setWindowIcon(QIcon(QPixmap::fromImage(ImageView(iconImage).copy())));
 
-    // 11. Fonts, and with them the shape library.
-    VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::InitFt(StBase::exe_path));
+    // 11. Fonts, and with them the shape library. The first frame draws its
+    // labels with the default and label faces only: the step returns once
+    // those are in and the rest of the font library file joins the table
+    // after that frame (or at once, when something asks for a face not in
+    // yet), while the window is already on the screen.
+    VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::BeginInitFt(StBase::exe_path, {UiText::LabelFaceName()}));
+    AfterFirstPaint finishFonts([] { VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::FinishInitFt()); });
+    mwnd->installEventFilter(&finishFonts);
 
     // 12. The style library (shipped once its data file is built).
     if (std::filesystem::exists(NdStyleLib::DefaultPath()))
