@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -88,16 +89,17 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-// Runs `step` once, after the watched window's first frame (posted from its
-// first paint, so it runs once that paint, the children's and the flush are
-// done).
+// Runs `step` once, after the watched window's first frame: posted as the
+// first paint begins, so it runs once that paint, the children's and the
+// flush are done, and ahead of whatever the window posts from its own paint
+// handler (the template library).
 class AfterFirstPaint : public QObject {
 public:
     explicit AfterFirstPaint(std::function<void()> step) : step_(std::move(step)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && step_)
-            QTimer::singleShot(0, std::exchange(step_, {}));
+            QMetaObject::invokeMethod(this, std::exchange(step_, {}), Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
@@ -230,7 +232,17 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     // after that frame (or at once, when something asks for a face not in
     // yet), while the window is already on the screen.
     VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::BeginInitFt(StBase::exe_path, {UiText::LabelFaceName()}));
-    AfterFirstPaint finishFonts([] { VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::FinishInitFt()); });
+    // Without a project the template library follows, once the fonts are in:
+    // a damaged font library is then shown before any other window opens.
+    bool fontsIn = false;
+    bool templatesWanted = false;
+    const auto showTemplates = [&mwnd] { mwnd->PostMessage(WM_FILE_COMMAND, FILE_TEMPLATES, 1); };
+    AfterFirstPaint finishFonts([&] {
+        VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::FinishInitFt());
+        fontsIn = true;
+        if (templatesWanted)
+            showTemplates();
+    });
     mwnd->installEventFilter(&finishFonts);
 
     // 12. The style library (shipped once its data file is built).
@@ -273,7 +285,10 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     } else {
         // Once the window is on the screen: the gallery renders a page of
         // templates, which the window's first frame need not wait for.
-        mwnd->PostAfterFirstPaint(WM_FILE_COMMAND, FILE_TEMPLATES, 1);
+        if (fontsIn)
+            showTemplates();
+        else
+            templatesWanted = true;
     }
 
     const int code = QApplication::exec();
