@@ -814,7 +814,11 @@ bool MainWnd::OfferRecovery()
 {
     const std::string path = RecoveryPath();
     std::error_code ec;
-    if (!HoldRecovery() || !std::filesystem::is_regular_file(path, ec))
+    // Without a file nothing is offered, and the lock waits for the first
+    // autosave: taking it syncs the lock file to disk, milliseconds a start
+    // need not spend before its first frame. A file another running copy
+    // wrote is held by it and is left alone.
+    if (!std::filesystem::is_regular_file(path, ec) || !HoldRecovery())
         return false;
     if (!AskYesNo(kRecoveryQuestion)) {
         DeleteRecovery();
