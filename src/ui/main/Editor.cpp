@@ -199,7 +199,11 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     InstallApplicationHooks();
 
     // 3. Settings and the random seed.
-    SetAppSettings(std::make_unique<QtSettings>());
+    // Written once the first frame is up (below): every start changes them.
+    auto settings = std::make_unique<QtSettings>();
+    QtSettings& settingsStore = *settings;
+    settingsStore.HoldWrites(true);
+    SetAppSettings(std::move(settings));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     // 4. System information and the interface scale.
@@ -238,6 +242,7 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     bool templatesWanted = false;
     const auto showTemplates = [&mwnd] { mwnd->PostMessage(WM_FILE_COMMAND, FILE_TEMPLATES, 1); };
     AfterFirstPaint finishFonts([&] {
+        settingsStore.HoldWrites(false);
         VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::FinishInitFt());
         fontsIn = true;
         if (templatesWanted)
