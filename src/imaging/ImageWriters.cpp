@@ -53,20 +53,6 @@ constexpr int kLastFastLevel = 3;
 constexpr uint64_t kZeroRunBytes = 32768;
 constexpr uint32_t kAdlerBase = 65521;
 
-bool IsZero(const uint8_t* bytes, size_t size)
-{
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, bytes + i, 8);
-        if (v)
-            return false;
-    }
-    for (; i < size; ++i)
-        if (bytes[i])
-            return false;
-    return true;
-}
 
 // The window libpng asks deflate for: the smallest that still sees all of
 // the image data plus deflate's 262 bytes of look-ahead, once the data fit
@@ -282,7 +268,7 @@ bool PngRowWriter::WriteFilteredRow(PngRowFilterType type, const uint8_t* bytes)
     const uint8_t typeByte = static_cast<uint8_t>(type);
     const size_t rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(bytesPerPixel_);
     if (zeroRuns_) {
-        if (type == PngRowFilterType::None && IsZero(bytes, rowBytes)) {
+        if (type == PngRowFilterType::None && PngRowIsEmpty(bytes, rowBytes)) {
             zeroRun_ += rowBytes + 1;
             return true;
         }

@@ -141,75 +141,92 @@ void AlphaMask::ClearForBlur()
         std::memset(buf, 0, static_cast<size_t>(w) * static_cast<size_t>(h));
 }
 
+namespace {
+
+// One row of PaintTo in one mode, with or without a table: the mode and the
+// table test leave the per-pixel loop, which every shadow and glow runs over
+// millions of pixels.
+template <int Mode, bool HasTable>
+void PaintRow(const uint8_t* coverage, uint32_t* pixel, int n, uint32_t color, const uint8_t* table)
+{
+    const int ca = static_cast<int>(color >> 24);
+    const int cr = static_cast<int>((color >> 16) & 0xFF);
+    const int cg = static_cast<int>((color >> 8) & 0xFF);
+    const int cb = static_cast<int>(color & 0xFF);
+    for (int i = 0; i < n; ++i) {
+        const int m = coverage[i];
+        const int v = HasTable ? table[m] : (m * (ca + 1)) >> 8;
+        if (v <= 0)
+            continue;
+        const uint32_t p = pixel[i];
+        const int a = static_cast<int>(p >> 24);
+        int r = static_cast<int>((p >> 16) & 0xFF);
+        int g = static_cast<int>((p >> 8) & 0xFF);
+        int b = static_cast<int>(p & 0xFF);
+        int alpha = a;
+        if constexpr (Mode == PAINT_COPY) {
+            r = (cr * (v + 1)) >> 8;
+            g = (cg * (v + 1)) >> 8;
+            b = (cb * (v + 1)) >> 8;
+            alpha = v;
+        } else if constexpr (Mode == PAINT_OVER) {
+            alpha = ((a * (256 - v)) >> 8) + v;
+            r += ((cr - r) * v) >> 8;
+            g += ((cg - g) * v) >> 8;
+            b += ((cb - b) * v) >> 8;
+        } else if constexpr (Mode == PAINT_BEHIND) {
+            if (a == 255)
+                continue;
+            const int k = (256 - a) * v;
+            r += (cr * k) >> 16;
+            g += (cg * k) >> 16;
+            b += (cb * k) >> 16;
+            alpha = a + (k >> 8);
+        } else {
+            if (a == 0)
+                continue;
+            const int k = ((v + 1) * a) >> 8;
+            r = (r * (256 - v) + cr * k) >> 8;
+            g = (g * (256 - v) + cg * k) >> 8;
+            b = (b * (256 - v) + cb * k) >> 8;
+        }
+        pixel[i] = (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(r) << 16) |
+                   (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+    }
+}
+
+using PaintRowFn = void (*)(const uint8_t*, uint32_t*, int, uint32_t, const uint8_t*);
+
+template <int Mode>
+PaintRowFn RowPainter(bool hasTable)
+{
+    return hasTable ? PaintRow<Mode, true> : PaintRow<Mode, false>;
+}
+
+}  // namespace
+
 void AlphaMask::PaintTo(SImage& img, IPoint pos, uint32_t color, const uint8_t* table, int mode) const
 {
     const IRect maskRect{pos.x, pos.y, pos.x + w, pos.y + h};
     const IRect area = maskRect.Intersect(img.Bounds());
     if (area.IsEmpty() || !buf || !img.buf)
         return;
-    const int ca = static_cast<int>(color >> 24);
-    const int cr = static_cast<int>((color >> 16) & 0xFF);
-    const int cg = static_cast<int>((color >> 8) & 0xFF);
-    const int cb = static_cast<int>(color & 0xFF);
+    PaintRowFn paint = nullptr;
+    switch (mode) {
+    case PAINT_COPY: paint = RowPainter<PAINT_COPY>(table); break;
+    case PAINT_OVER: paint = RowPainter<PAINT_OVER>(table); break;
+    case PAINT_BEHIND: paint = RowPainter<PAINT_BEHIND>(table); break;
+    case PAINT_ATOP: paint = RowPainter<PAINT_ATOP>(table); break;
+    default: return;
+    }
 
     // Inner effects paint atop with tables whose entry 0 is the strongest:
     // the image beyond the mask counts as coverage 0.
     if (mode == PAINT_ATOP && table)
         img.TintOutside(maskRect, (color & 0x00FFFFFFu) | (static_cast<uint32_t>(table[0]) << 24));
 
-    for (int y = area.top; y < area.bottom; ++y) {
-        const uint8_t* coverage = Row(y - pos.y) + (area.left - pos.x);
-        uint32_t* pixel = img.Row(y) + area.left;
-        for (int i = 0, n = area.Width(); i < n; ++i) {
-            const int m = coverage[i];
-            const int v = table ? table[m] : (m * (ca + 1)) >> 8;
-            if (v <= 0)
-                continue;
-            const uint32_t p = pixel[i];
-            const int a = static_cast<int>(p >> 24);
-            int r = static_cast<int>((p >> 16) & 0xFF);
-            int g = static_cast<int>((p >> 8) & 0xFF);
-            int b = static_cast<int>(p & 0xFF);
-            int alpha = a;
-            switch (mode) {
-            case PAINT_COPY:
-                r = (cr * (v + 1)) >> 8;
-                g = (cg * (v + 1)) >> 8;
-                b = (cb * (v + 1)) >> 8;
-                alpha = v;
-                break;
-            case PAINT_OVER:
-                alpha = ((a * (256 - v)) >> 8) + v;
-                r += ((cr - r) * v) >> 8;
-                g += ((cg - g) * v) >> 8;
-                b += ((cb - b) * v) >> 8;
-                break;
-            case PAINT_BEHIND: {
-                if (a == 255)
-                    continue;
-                const int k = (256 - a) * v;
-                r += (cr * k) >> 16;
-                g += (cg * k) >> 16;
-                b += (cb * k) >> 16;
-                alpha = a + (k >> 8);
-                break;
-            }
-            case PAINT_ATOP: {
-                if (a == 0)
-                    continue;
-                const int k = ((v + 1) * a) >> 8;
-                r = (r * (256 - v) + cr * k) >> 8;
-                g = (g * (256 - v) + cg * k) >> 8;
-                b = (b * (256 - v) + cb * k) >> 8;
-                break;
-            }
-            default:
-                return;
-            }
-            pixel[i] = (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(r) << 16) |
-                       (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-        }
-    }
+    for (int y = area.top; y < area.bottom; ++y)
+        paint(Row(y - pos.y) + (area.left - pos.x), img.Row(y) + area.left, area.Width(), color, table);
 }
 
 void AlphaMask::EmbossShade(SImage& img, IPoint pos, const int32_t* height, float distance, float angle) const
