@@ -53,7 +53,6 @@ constexpr int kLastFastLevel = 3;
 constexpr uint64_t kZeroRunBytes = 32768;
 constexpr uint32_t kAdlerBase = 65521;
 
-
 // The window libpng asks deflate for: the smallest that still sees all of
 // the image data plus deflate's 262 bytes of look-ahead, once the data fit
 // in 16 KiB.
@@ -267,11 +266,9 @@ bool PngRowWriter::WriteFilteredRow(PngRowFilterType type, const uint8_t* bytes)
     }
     const uint8_t typeByte = static_cast<uint8_t>(type);
     const size_t rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(bytesPerPixel_);
-    if (zeroRuns_) {
-        if (type == PngRowFilterType::None && PngRowIsEmpty(bytes, rowBytes)) {
-            zeroRun_ += rowBytes + 1;
-            return true;
-        }
+    if (zeroRuns_ && type == PngRowFilterType::None && PngRowIsEmpty(bytes, rowBytes)) {
+        zeroRun_ += rowBytes + 1;
+        return true;
     }
     const bool ended = EndZeroRun();  // the run comes first, in the checksum too
     if (zeroRuns_)
@@ -302,6 +299,7 @@ bool PngRowWriter::EndZeroRun()
     if (run < kZeroRunBytes)
         return Deflate(zeros.data(), static_cast<size_t>(run), Z_NO_FLUSH);
     const uint64_t windowBytes = uint64_t{1} << std::max(WindowBits(imageDataSize_), 9);
+    primed_ = 0;
     return Deflate(nullptr, 0, Z_BLOCK) && WriteZeroBlock(run) && Deflate(nullptr, 0, Z_BLOCK) &&
            deflateSetDictionary(&zs_, zeros.data(), static_cast<uInt>(std::min<uint64_t>(run, windowBytes))) == Z_OK;
 }
