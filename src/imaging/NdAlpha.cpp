@@ -8,6 +8,10 @@
 #include <numbers>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/Check.h"
 #include "imaging/BoxBlur.h"
 #include "imaging/SImage.h"
@@ -203,6 +207,69 @@ PaintRowFn RowPainter(bool hasTable)
     return hasTable ? PaintRow<Mode, true> : PaintRow<Mode, false>;
 }
 
+#if defined(__x86_64__)
+
+// Behind and atop, the modes of outer and inner shadows and glows, eight
+// pixels at a time. The strength v of each coverage value comes from
+// `strength` (256 entries; `levels` holds the same as bytes). A pixel the scalar loop skips (v = 0; behind an
+// opaque pixel; atop a transparent one) is kept as it was, so the results
+// are the scalar loop's bit for bit, whatever the pixels hold.
+template <int Mode>
+__attribute__((target("avx2"))) void PaintRowAvx2(const uint8_t* coverage, uint32_t* pixel, int n, uint32_t color,
+                                                  const int32_t* strength, const uint8_t* levels)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i cr = _mm256_set1_epi32(static_cast<int>((color >> 16) & 0xFF));
+    const __m256i cg = _mm256_set1_epi32(static_cast<int>((color >> 8) & 0xFF));
+    const __m256i cb = _mm256_set1_epi32(static_cast<int>(color & 0xFF));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c256 = _mm256_set1_epi32(256);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i m8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i));
+        if (_mm_cvtsi128_si64(m8) == 0 && strength[0] == 0)
+            continue;
+        const __m256i v = _mm256_i32gather_epi32(strength, _mm256_cvtepu8_epi32(m8), 4);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + i));
+        const __m256i a = _mm256_srli_epi32(p, 24);
+        __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
+        __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
+        __m256i b = _mm256_and_si256(p, byte);
+        __m256i alpha = a;
+        __m256i keep = _mm256_cmpeq_epi32(v, zero);
+        if constexpr (Mode == PAINT_BEHIND) {
+            keep = _mm256_or_si256(keep, _mm256_cmpeq_epi32(a, byte));
+            const __m256i k = _mm256_mullo_epi32(_mm256_sub_epi32(c256, a), v);
+            r = _mm256_add_epi32(r, _mm256_srli_epi32(_mm256_mullo_epi32(cr, k), 16));
+            g = _mm256_add_epi32(g, _mm256_srli_epi32(_mm256_mullo_epi32(cg, k), 16));
+            b = _mm256_add_epi32(b, _mm256_srli_epi32(_mm256_mullo_epi32(cb, k), 16));
+            alpha = _mm256_add_epi32(a, _mm256_srli_epi32(k, 8));
+        } else {
+            static_assert(Mode == PAINT_ATOP);
+            keep = _mm256_or_si256(keep, _mm256_cmpeq_epi32(a, zero));
+            const __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1)), a), 8);
+            const __m256i inv = _mm256_sub_epi32(c256, v);
+            r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, inv), _mm256_mullo_epi32(cr, k)), 8);
+            g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g, inv), _mm256_mullo_epi32(cg, k)), 8);
+            b = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, inv), _mm256_mullo_epi32(cb, k)), 8);
+        }
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(alpha, 24), _mm256_slli_epi32(r, 16)),
+            _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + i), _mm256_blendv_epi8(out, p, keep));
+    }
+    // The last few pixels one by one, through the same strengths.
+    PaintRow<Mode, true>(coverage + i, pixel + i, n - i, color, levels);
+}
+
+// Chosen once; static initialisers may run before the compiler's own CPU probe.
+const bool kPaintAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+#endif
+
 }  // namespace
 
 void AlphaMask::PaintTo(SImage& img, IPoint pos, uint32_t color, const uint8_t* table, int mode) const
@@ -225,6 +292,21 @@ void AlphaMask::PaintTo(SImage& img, IPoint pos, uint32_t color, const uint8_t* 
     if (mode == PAINT_ATOP && table)
         img.TintOutside(maskRect, (color & 0x00FFFFFFu) | (static_cast<uint32_t>(table[0]) << 24));
 
+#if defined(__x86_64__)
+    if (kPaintAvx2 && (mode == PAINT_BEHIND || mode == PAINT_ATOP)) {
+        alignas(32) int32_t strength[256];
+        uint8_t levels[256];
+        const int ca = static_cast<int>(color >> 24);
+        for (int m = 0; m < 256; ++m) {
+            strength[m] = table ? table[m] : (m * (ca + 1)) >> 8;
+            levels[m] = static_cast<uint8_t>(strength[m]);
+        }
+        const auto row = mode == PAINT_BEHIND ? PaintRowAvx2<PAINT_BEHIND> : PaintRowAvx2<PAINT_ATOP>;
+        for (int y = area.top; y < area.bottom; ++y)
+            row(Row(y - pos.y) + (area.left - pos.x), img.Row(y) + area.left, area.Width(), color, strength, levels);
+        return;
+    }
+#endif
     for (int y = area.top; y < area.bottom; ++y)
         paint(Row(y - pos.y) + (area.left - pos.x), img.Row(y) + area.left, area.Width(), color, table);
 }
