@@ -637,7 +637,10 @@ Scan NextLibraryEntry(const uint8_t* data, size_t available, bool whole, LibCurs
                 headSize = head.Position();
                 break;
             } catch (const ArchiveError&) {
-                if (window == left)
+                // Only the final reading looks further: before it, "not yet"
+                // is always a safe answer, and copying megabytes at every
+                // step of a damaged stream is not.
+                if (window == left || !whole)
                     throw;
                 window = left;
             }
