@@ -288,21 +288,6 @@ void MainWnd::OnPaint(QPainter& painter)
     if (bgi.w != width())
         (void)DrawBar(width(), Scaled(40));
     ToDevice(painter, bgi, 0, 0);
-    if (!painted_) {
-        painted_ = true;
-        // Posted, so they run after this paint and the children's.
-        for (const Pending& p : afterFirstPaint_)
-            PostMessage(p.msg, p.wParam, p.lParam);
-        afterFirstPaint_.clear();
-    }
-}
-
-void MainWnd::PostAfterFirstPaint(int msg, intptr_t wParam, intptr_t lParam)
-{
-    if (painted_)
-        PostMessage(msg, wParam, lParam);
-    else
-        afterFirstPaint_.push_back({msg, wParam, lParam});
 }
 
 // --- zoom ---------------------------------------------------------------------------
