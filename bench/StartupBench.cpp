@@ -21,6 +21,10 @@
 //                    text export now opens only the faces it sets, so the
 //                    figure compares with less than the old cost.
 //   load             the one-minute load average at the start (2 cores)
+//   With VELMORA_BENCH_BASELINE naming an older build's velmora (its data
+//   files beside it), each repetition also runs that program's tiny export
+//   in turn: tiny_vs_baseline is this build's time over its (the bar: 0.1
+//   at most against the code before the start-up work).
 // BM_TinyExportInstructions (only where valgrind is installed): the same two
 // exports counted in instructions by callgrind, which no load disturbs:
 //   vs_text_project  the instruction ratio (the bar: 0.1 at most)
@@ -36,6 +40,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -265,6 +270,8 @@ void BM_Startup(benchmark::State& state)
     }
     const std::string velmora = build + "/velmora";
     const std::string home = "/tmp/velmora_bench_startup_home";
+    const char* baselineVar = std::getenv("VELMORA_BENCH_BASELINE");
+    const std::string baseline = baselineVar ? baselineVar : "";
     for (auto _ : state) {
         state.counters["load"] = bench::LoadAverage();
         // Every start is a first start: no settings, no recovery copy.
@@ -289,6 +296,14 @@ void BM_Startup(benchmark::State& state)
         state.counters["tiny_s"] = tiny.wall;
         state.counters["text_project_s"] = withText.wall;
         state.counters["vs_text_project"] = tiny.wall / withText.wall;
+        if (!baseline.empty()) {
+            const RunTimes oldTiny = RunProcess({baseline, projects.shape, "-o", projects.out});
+            if (oldTiny.wall <= 0) {
+                state.SkipWithError("the baseline program failed");
+                break;
+            }
+            state.counters["tiny_vs_baseline"] = tiny.wall / oldTiny.wall;
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
