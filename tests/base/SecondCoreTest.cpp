@@ -84,6 +84,9 @@ TEST(SecondCore, ConcurrentAndNestedCallersAllFinish)
 // was never copied nor lose pieces.
 TEST(SecondCore, AForkedChildRunsItsCalls)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread after a fork";
+#endif
     ASSERT_TRUE(CoversEachItemOnce(1000, 10));  // the helper exists now
     const pid_t child = fork();
     ASSERT_GE(child, 0);
