@@ -79,6 +79,6 @@ void BM_OverlaySplit(benchmark::State& state)
 
 BENCHMARK(BM_OverlaySplit)
     ->ArgNames({"size", "mode"})
-    ->ArgsProduct({{256, 512, 724, 1024, 1448, 2048, 4096}, {0, 4}})
+    ->ArgsProduct({{512, 1024, 1280, 1448, 2048, 4096}, {0, 4}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
