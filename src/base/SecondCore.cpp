@@ -33,6 +33,7 @@ struct Shared {
     std::atomic<uint32_t> state{kIdle};
     std::atomic<int> nextPiece{0};
     std::atomic<int64_t> helperPieces{0};
+    std::atomic<int> reservations{0};  // a hint: read without ordering
     // The job and the helper's existence, written only by the claim's holder;
     // the helper reads the job after it begins it.
     int count = 0, piece = 1, pieces = 0;
@@ -175,7 +176,8 @@ void SecondCore::RunPieces(int count, int piece, PieceFn fn, void* context)
     if (count <= 0)
         return;
     piece = std::max(piece, 1);
-    if (piece >= count || g.claimed.exchange(true, std::memory_order_acquire))
+    if (piece >= count || g.reservations.load(std::memory_order_relaxed) > 0 ||
+        g.claimed.exchange(true, std::memory_order_acquire))
         return RunPiecesAlone(count, piece, fn, context);
     if (!HelperReady()) {
         g.claimed.store(false, std::memory_order_release);
@@ -205,5 +207,9 @@ void SecondCore::RunPieces(int count, int piece, PieceFn fn, void* context)
     }
     g.claimed.store(false, std::memory_order_release);
 }
+
+SecondCore::Reservation::Reservation() { g.reservations.fetch_add(1, std::memory_order_relaxed); }
+
+SecondCore::Reservation::~Reservation() { g.reservations.fetch_sub(1, std::memory_order_relaxed); }
 
 int64_t SecondCore::HelperPieces() { return g.helperPieces.load(std::memory_order_relaxed); }

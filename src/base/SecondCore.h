@@ -34,6 +34,17 @@ void ForEachPiece(int count, int piece, Body&& body)
               const_cast<void*>(static_cast<const void*>(&body)));
 }
 
+// While one exists (on any thread), calls run alone. For code that keeps
+// the second core busy with a thread of its own, such as an encoder beside
+// the renderer: a split would only take the time that thread needs.
+class Reservation {
+public:
+    Reservation();
+    ~Reservation();
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+};
+
 // How many pieces the helper thread has run so far (for tests).
 int64_t HelperPieces();
 

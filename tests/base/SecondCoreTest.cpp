@@ -42,12 +42,22 @@ TEST(SecondCore, EachItemRunsExactlyOnce)
         EXPECT_TRUE(CoversEachItemOnce(c.count, c.piece)) << c.count << " items in pieces of " << c.piece;
 }
 
-TEST(SecondCore, TheHelperTakesPieces)
+// Pieces slow enough that the helper wakes before the caller ends them: it
+// takes some, except while a reservation holds the second core.
+TEST(SecondCore, TheHelperTakesPiecesUnlessReserved)
 {
-    // Pieces slow enough that the helper wakes before the caller ends them.
+    const auto slowPieces = [](int, int) { std::this_thread::sleep_for(std::chrono::microseconds(300)); };
+    {
+        SecondCore::Reservation encoder;
+        const int64_t before = SecondCore::HelperPieces();
+        for (int k = 0; k < 5; ++k)
+            SecondCore::ForEachPiece(16, 1, slowPieces);
+        EXPECT_EQ(SecondCore::HelperPieces(), before);
+        EXPECT_TRUE(CoversEachItemOnce(1000, 10));
+    }
     const int64_t before = SecondCore::HelperPieces();
     for (int attempt = 0; attempt < 50 && SecondCore::HelperPieces() == before; ++attempt)
-        SecondCore::ForEachPiece(16, 1, [](int, int) { std::this_thread::sleep_for(std::chrono::microseconds(300)); });
+        SecondCore::ForEachPiece(16, 1, slowPieces);
     EXPECT_GT(SecondCore::HelperPieces(), before);
 }
 
