@@ -7,15 +7,21 @@
 // (Running -> Idle). Every change is one atomic step, so a wake-up that
 // comes late or twice finds the word already moved on and goes back to
 // sleep; there is no second lock to take in the wrong order. Sleeping and
-// waking go through the word itself (a futex behind std::atomic::wait).
+// waking go through the word itself, as a futex: std::atomic::wait of our
+// C++ library took a median 40 us to wake a sleeper here and often 3 ms (it
+// backs off), the futex 3 us.
 #include "base/SecondCore.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -45,6 +51,21 @@ struct Shared {
     pthread_t thread{};
 };
 
+static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free,
+              "the handoff word must be a plain 32-bit word for the futex");
+
+// Sleeps while the word still holds `value` (returns at once otherwise, or
+// spuriously: callers look again).
+void SleepWhile(std::atomic<uint32_t>& word, uint32_t value)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void WakeAll(std::atomic<uint32_t>& word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
 // Constant-initialised and never destroyed: a call made during the exit,
 // after the helper has ended, still finds the claim (taken) and runs alone.
 constinit Shared g;
@@ -67,9 +88,9 @@ void SpinPause()
 #endif
 }
 
-// After a job the helper watches the word a little before it sleeps:
-// composition calls come in runs (layer after layer of a scene), and a
-// sleeping thread takes tens of microseconds to wake. About 20 us.
+// Watches the word for about 20 us before a sleep: the helper after a job,
+// since composition calls come in runs (layer after layer of a scene), and
+// the caller waiting for the helper's last piece.
 uint32_t WatchBriefly(uint32_t word)
 {
     for (int i = 0; i < 512; ++i) {
@@ -95,12 +116,12 @@ void* HelperMain(void*)
                 g.helperPieces.fetch_add(RunPiecesFromCounter(), std::memory_order_relaxed);
                 word = WithPhase(word, kIdle);
                 g.state.store(word, std::memory_order_release);
-                g.state.notify_all();
+                WakeAll(g.state);
                 word = WatchBriefly(word);
             }
             continue;
         }
-        g.state.wait(word, std::memory_order_acquire);
+        SleepWhile(g.state, word);
         word = g.state.load(std::memory_order_acquire);
     }
 }
@@ -116,7 +137,7 @@ struct Joiner {
             sched_yield();
         if (g.running) {
             g.state.store(WithPhase(g.state.load(std::memory_order_relaxed), kStop), std::memory_order_release);
-            g.state.notify_all();
+            WakeAll(g.state);
             pthread_join(g.thread, nullptr);
             g.running = false;
         }
@@ -191,7 +212,7 @@ void SecondCore::RunPieces(int count, int piece, PieceFn fn, void* context)
     g.nextPiece.store(0, std::memory_order_relaxed);
     const uint32_t posted = WithPhase(g.state.load(std::memory_order_relaxed) + kGeneration, kPosted);
     g.state.store(posted, std::memory_order_release);
-    g.state.notify_one();
+    WakeAll(g.state);
 
     RunPiecesFromCounter();
 
@@ -200,8 +221,10 @@ void SecondCore::RunPieces(int count, int piece, PieceFn fn, void* context)
     const uint32_t done = WithPhase(posted, kIdle);
     uint32_t word = posted;
     if (!g.state.compare_exchange_strong(word, done, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        // Its piece is short: watch for its end before sleeping on it.
+        word = WatchBriefly(word);
         while (word != done) {
-            g.state.wait(word, std::memory_order_acquire);
+            SleepWhile(g.state, word);
             word = g.state.load(std::memory_order_acquire);
         }
     }
