@@ -88,7 +88,7 @@ void SpinPause()
 #endif
 }
 
-// Watches the word for about 20 us before a sleep: the helper after a job,
+// Watches the word for about 10 us before a sleep: the helper after a job,
 // since composition calls come in runs (layer after layer of a scene), and
 // the caller waiting for the helper's last piece.
 uint32_t WatchBriefly(uint32_t word)
