@@ -231,7 +231,7 @@ namespace {
 // at the end entry instead of wrapping into stray rings and bands.
 class GradientIndexer {
 public:
-    GradientIndexer(int n, float len, float dx, float dy, bool radial) : n_(n), radial_(radial)
+    GradientIndexer(int n, float len, float dx, float dy, bool radial) : n_(n)
     {
         if (radial) {
             const double scale = static_cast<double>(n) / len;
@@ -253,10 +253,13 @@ public:
         }
     }
 
-    int Index(int64_t u, int64_t v) const
+    // The table index at offset (u, v) from the start point; the kind is a
+    // template argument so that loops choose it once.
+    template <bool Radial>
+    int IndexAs(int64_t u, int64_t v) const
     {
         int64_t idx;
-        if (radial_) {
+        if constexpr (Radial) {
             const uint64_t au = static_cast<uint64_t>(u < 0 ? -u : u);
             const uint64_t av = static_cast<uint64_t>(v < 0 ? -v : v);
             uint64_t q = au * au + av * av;
@@ -273,7 +276,6 @@ private:
     // q < 2^64 needs at most 54 shifts.
     static constexpr int kMaxShift = 56;
     int n_;
-    bool radial_;
     int64_t sx_ = 0, sy_ = 0;
     uint64_t S_[1024] = {};
     uint64_t E_[kMaxShift] = {};
@@ -282,11 +284,14 @@ private:
 inline uint32_t Chan(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
 
 // One gradient colour Q into pixel `px` at mask value m > 0.
-inline uint32_t Combine(uint32_t Q, uint32_t px, uint32_t m, int mode)
+// A mode's combination, chosen at compile time so that the per-pixel loop
+// holds no switch.
+template <int Mode>
+inline uint32_t CombineAs(uint32_t Q, uint32_t px, uint32_t m)
 {
     const uint32_t Qa = Q >> 24;
     const uint32_t a = px >> 24;
-    switch (mode) {
+    switch (Mode) {
     case PAINT_COPY: {
         if (m == 255)
             return Q;
@@ -361,18 +366,33 @@ void Gradient::PaintThroughMask(SImage& img, const AlphaMask& mask, IPoint pos, 
     const int64_t ox = RoundClamped(p0.x, -536870912.0, 536870912.0);
     const int64_t oy = RoundClamped(p0.y, -536870912.0, 536870912.0);
     const GradientIndexer indexer(n, len, dx, dy, radial);
-
-    for (int y = paintRect.top; y < paintRect.bottom; ++y) {
-        const uint8_t* maskRow = mask.Row(y - pos.y) - pos.x;
-        uint32_t* row = img.Row(y);
-        const int64_t v = y - oy;
-        for (int x = paintRect.left; x < paintRect.right; ++x) {
-            const uint32_t m = maskRow[x];
-            if (m == 0)
-                continue;
-            const uint32_t Q = table[static_cast<size_t>(indexer.Index(x - ox, v))];
-            row[x] = Combine(Q, row[x], m, mode);
+    const auto paint = [&]<int Mode, bool Radial>() {
+        for (int y = paintRect.top; y < paintRect.bottom; ++y) {
+            const uint8_t* maskRow = mask.Row(y - pos.y) - pos.x;
+            uint32_t* row = img.Row(y);
+            const int64_t v = y - oy;
+            for (int x = paintRect.left; x < paintRect.right; ++x) {
+                const uint32_t m = maskRow[x];
+                if (m == 0)
+                    continue;
+                const uint32_t Q = table[static_cast<size_t>(indexer.IndexAs<Radial>(x - ox, v))];
+                row[x] = CombineAs<Mode>(Q, row[x], m);
+            }
         }
+    };
+    // The mode and the kind are chosen once, outside the per-pixel loop.
+    const auto paintMode = [&]<int Mode>() {
+        if (radial)
+            paint.template operator()<Mode, true>();
+        else
+            paint.template operator()<Mode, false>();
+    };
+    switch (mode) {
+    case PAINT_COPY: paintMode.template operator()<PAINT_COPY>(); break;
+    case PAINT_OVER: paintMode.template operator()<PAINT_OVER>(); break;
+    case PAINT_BEHIND: paintMode.template operator()<PAINT_BEHIND>(); break;
+    case PAINT_ATOP: paintMode.template operator()<PAINT_ATOP>(); break;
+    default: break;
     }
 }
 

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <csetjmp>
 #include <cstring>
@@ -398,6 +400,21 @@ namespace {
 
 inline uint8_t Straight(uint32_t c, uint32_t a) { return static_cast<uint8_t>(std::min<uint32_t>(255, c * 256 / a)); }
 
+// Straight(c, a) for every channel and alpha, row a: a large export
+// converts tens of millions of pixels, and a division each costs more than
+// the lookup.
+const uint8_t* StraightTable(uint32_t a)
+{
+    static const std::array<uint8_t, 256 * 256> table = [] {
+        std::array<uint8_t, 256 * 256> t{};
+        for (uint32_t alpha = 1; alpha < 256; ++alpha)
+            for (uint32_t c = 0; c < 256; ++c)
+                t[alpha * 256 + c] = Straight(c, alpha);
+        return t;
+    }();
+    return table.data() + a * 256;
+}
+
 }  // namespace
 
 uint8_t* SImage::ExportRow(int y, uint32_t background, int kind)
@@ -405,19 +422,26 @@ uint8_t* SImage::ExportRow(int y, uint32_t background, int kind)
     uint32_t* row = Row(y);
     uint8_t* out = reinterpret_cast<uint8_t*>(row);
     if (kind == EXPORT_PNG_ALPHA || kind == EXPORT_WEBP_ALPHA) {
-        for (int x = 0; x < w; ++x, out += 4) {
+        // Bytes R, G, B, A, written as one little-endian word in place. Empty
+        // and opaque pixels, most of a logo, need no division: an opaque
+        // pixel's channels are already straight.
+        static_assert(std::endian::native == std::endian::little);
+        for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
-            const uint32_t a = p >> 24;
-            if (a == 0) {
-                out[0] = out[1] = out[2] = out[3] = 0;
+            if (p == 0)
                 continue;
+            const uint32_t a = p >> 24;
+            if (a == 255) {
+                row[x] = (p & 0xFF00FF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+            } else if (a == 0) {
+                row[x] = 0;
+            } else {
+                const uint8_t* straight = StraightTable(a);
+                row[x] = a << 24 | uint32_t{straight[p & 0xFF]} << 16 | uint32_t{straight[(p >> 8) & 0xFF]} << 8 |
+                         straight[(p >> 16) & 0xFF];
             }
-            out[0] = Straight((p >> 16) & 0xFF, a);
-            out[1] = Straight((p >> 8) & 0xFF, a);
-            out[2] = Straight(p & 0xFF, a);
-            out[3] = static_cast<uint8_t>(a);
         }
-        return reinterpret_cast<uint8_t*>(row);
+        return out;
     }
     const uint32_t bgR = (background >> 16) & 0xFF;
     const uint32_t bgG = (background >> 8) & 0xFF;

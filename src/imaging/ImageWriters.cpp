@@ -46,6 +46,13 @@ void PngWarning(png_structp, png_const_charp) {}
 constexpr int kMemLevel = 8;
 constexpr size_t kIdatBytes = 8192;
 
+// The fast levels' empty-row runs (see the header): a run shorter than a
+// window is compressed as usual, since the block's end and the new window
+// cost more than they save.
+constexpr int kLastFastLevel = 3;
+constexpr uint64_t kZeroRunBytes = 32768;
+constexpr uint32_t kAdlerBase = 65521;
+
 // The window libpng asks deflate for: the smallest that still sees all of
 // the image data plus deflate's 262 bytes of look-ahead, once the data fit
 // in 16 KiB.
@@ -138,7 +145,16 @@ bool PngRowWriter::Begin(FILE* file, int width, int height, bool transparent, in
     wroteIdat_ = false;
     zs_ = z_stream{};
     const int strategy = PngFiltersRows(PngFilterSet(width, height)) ? Z_FILTERED : Z_DEFAULT_STRATEGY;
-    const int status = deflateInit2(&zs_, PngCompressionLevel(), Z_DEFLATED, WindowBits(imageDataSize_), kMemLevel, strategy);
+    const int level = PngCompressionLevel();
+    // zlib widens a 256-byte window to 512 bytes (and refuses it for raw
+    // streams); the header follows what it uses.
+    const int windowBits = std::max(WindowBits(imageDataSize_), 9);
+    zeroRuns_ = level >= 1 && level <= kLastFastLevel;
+    adler_ = 1;
+    zeroRun_ = 0;
+    primed_ = 0;
+    const int status = deflateInit2(&zs_, level, Z_DEFLATED, zeroRuns_ ? -windowBits : WindowBits(imageDataSize_),
+                                    kMemLevel, strategy);
     if (status != Z_OK) {
         if (status == Z_MEM_ERROR)
             ReportNoMemory();
@@ -149,6 +165,17 @@ bool PngRowWriter::Begin(FILE* file, int width, int height, bool transparent, in
     zbuf_.resize(kIdatBytes);
     zs_.next_out = zbuf_.data();
     zs_.avail_out = static_cast<uInt>(zbuf_.size());
+    if (zeroRuns_) {
+        // The header zlib writes for these levels (its level field says
+        // "fastest" for level 1, "fast" above).
+        const unsigned cmf = static_cast<unsigned>(windowBits - 8) << 4 | 8;
+        unsigned flg = (level == 1 ? 0u : 1u) << 6;
+        flg += 31 - (cmf << 8 | flg) % 31;
+        zbuf_[0] = static_cast<uint8_t>(cmf);
+        zbuf_[1] = static_cast<uint8_t>(flg);
+        zs_.next_out += 2;
+        zs_.avail_out -= 2;
+    }
     failed_ = false;
     return true;
 }
@@ -177,6 +204,30 @@ bool PngRowWriter::Deflate(const uint8_t* bytes, size_t size, int flush)
         if (zs_.avail_in == 0)
             return true;
     }
+}
+
+// Ends the stream; a raw one gets the zlib checksum here.
+bool PngRowWriter::Finish()
+{
+    if (!zeroRuns_)
+        return Deflate(nullptr, 0, Z_FINISH);
+    zs_.next_in = nullptr;
+    zs_.avail_in = 0;
+    for (;;) {
+        const int status = deflate(&zs_, Z_FINISH);
+        if (status == Z_STREAM_END)
+            break;
+        if (status != Z_OK && status != Z_BUF_ERROR)
+            return false;
+        if (zs_.avail_out == 0 && !WriteIdat(zbuf_.size()))
+            return false;
+    }
+    if (zs_.avail_out < 4 && !WriteIdat(zbuf_.size() - zs_.avail_out))
+        return false;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        *zs_.next_out++ = static_cast<uint8_t>(adler_ >> shift);
+    zs_.avail_out -= 4;
+    return WriteIdat(zbuf_.size() - zs_.avail_out);
 }
 
 bool PngRowWriter::WriteIdat(size_t size)
@@ -215,12 +266,100 @@ bool PngRowWriter::WriteFilteredRow(PngRowFilterType type, const uint8_t* bytes)
     }
     const uint8_t typeByte = static_cast<uint8_t>(type);
     const size_t rowBytes = static_cast<size_t>(width_) * static_cast<size_t>(bytesPerPixel_);
-    if (!Deflate(&typeByte, 1, Z_NO_FLUSH) || !Deflate(bytes, rowBytes, Z_NO_FLUSH)) {
+    if (zeroRuns_ && type == PngRowFilterType::None && PngRowIsEmpty(bytes, rowBytes)) {
+        zeroRun_ += rowBytes + 1;
+        return true;
+    }
+    const bool ended = EndZeroRun();  // the run comes first, in the checksum too
+    if (zeroRuns_)
+        adler_ = adler32(adler32(adler_, &typeByte, 1), bytes, static_cast<uInt>(rowBytes));
+    if (!ended || !Deflate(&typeByte, 1, Z_NO_FLUSH) || !Deflate(bytes, rowBytes, Z_NO_FLUSH)) {
         failed_ = true;
         Destroy();
         return false;
     }
     return true;
+}
+
+// Writes the pending run of empty rows: a short run goes through the
+// compressor like any data, a long one as a block of its own, after which
+// the compressor is told that the last bytes it saw were zeros.
+bool PngRowWriter::EndZeroRun()
+{
+    const uint64_t run = zeroRun_;
+    if (run == 0)
+        return true;
+    zeroRun_ = 0;
+    // Appending n zeros leaves Adler-32's first sum as it is and adds n
+    // times it to the second.
+    const uint32_t a = adler_ & 0xffff;
+    const uint32_t b = static_cast<uint32_t>((adler_ >> 16) + (run % kAdlerBase) * a % kAdlerBase) % kAdlerBase;
+    adler_ = b << 16 | a;
+    static const std::vector<uint8_t> zeros(kZeroRunBytes, 0);
+    if (run < kZeroRunBytes)
+        return Deflate(zeros.data(), static_cast<size_t>(run), Z_NO_FLUSH);
+    const uint64_t windowBytes = uint64_t{1} << std::max(WindowBits(imageDataSize_), 9);
+    primed_ = 0;
+    return Deflate(nullptr, 0, Z_BLOCK) && WriteZeroBlock(run) && Deflate(nullptr, 0, Z_BLOCK) &&
+           deflateSetDictionary(&zs_, zeros.data(), static_cast<uInt>(std::min<uint64_t>(run, windowBytes))) == Z_OK;
+}
+
+// Puts `bits` bits of `value`, first bit lowest, into the stream after the
+// last complete block; empties zlib's pending output before it fills up.
+bool PngRowWriter::PrimeBits(int bits, unsigned value)
+{
+    if (deflatePrime(&zs_, bits, static_cast<int>(value)) != Z_OK)
+        return false;
+    if (++primed_ < 1024)
+        return true;
+    primed_ = 0;
+    return Deflate(nullptr, 0, Z_BLOCK);
+}
+
+// A block with fixed codes holding `zeros` zero bytes: a literal zero, then
+// copies at distance 1, the longest 258 bytes.
+bool PngRowWriter::WriteZeroBlock(uint64_t zeros)
+{
+    // Huffman codes go out first bit highest, so they are stored reversed.
+    const auto reversed = [](unsigned code, int bits) {
+        unsigned out = 0;
+        for (int i = 0; i < bits; ++i)
+            out |= ((code >> i) & 1u) << (bits - 1 - i);
+        return out;
+    };
+    // A copy of `length` (3 to 258) bytes at distance 1 (distance code 0,
+    // five zero bits): its length code, the code's extra bits, the distance.
+    const auto copy = [&](unsigned length) {
+        static constexpr unsigned kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static constexpr int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        int i = 28;
+        while (kBase[i] > length)
+            --i;
+        const unsigned symbol = 257 + static_cast<unsigned>(i);
+        const bool shortCode = symbol < 280;  // 7 bits from 256, 8 bits from 0xc0 at 280
+        const unsigned code = shortCode ? reversed(symbol - 256, 7) : reversed(0xc0 + symbol - 280, 8);
+        const int codeBits = shortCode ? 7 : 8;
+        return PrimeBits(codeBits + kExtra[i], code | (length - kBase[i]) << codeBits) && PrimeBits(5, 0);
+    };
+    const unsigned literalZero = reversed(0x30, 8);
+    if (!PrimeBits(3, 0b010) || !PrimeBits(8, literalZero))  // not last, fixed codes; then a zero
+        return false;
+    uint64_t left = zeros - 1;
+    const unsigned longest = reversed(0xc5, 8);  // length 258
+    for (; left >= 258; left -= 258)
+        if (!PrimeBits(13, longest))
+            return false;
+    if (left >= 3) {
+        if (!copy(static_cast<unsigned>(left)))
+            return false;
+    } else {
+        for (; left > 0; --left)
+            if (!PrimeBits(8, literalZero))
+                return false;
+    }
+    return PrimeBits(7, 0);  // end of block
 }
 
 bool PngRowWriter::End()
@@ -232,7 +371,7 @@ bool PngRowWriter::End()
         Destroy();
         return false;
     }
-    if (!Deflate(nullptr, 0, Z_FINISH)) {
+    if (!EndZeroRun() || !Finish()) {
         failed_ = true;
         Destroy();
         return false;

@@ -35,6 +35,11 @@ uint32_t DotsPerMetre(int dpi);
 // for byte; libpng writes the chunks, the image data is filtered and
 // compressed here so that the filtering can run on another thread than the
 // compression (WriteFilteredRow).
+//
+// At the fast levels (1 to 3) runs of empty rows, the transparent margins of
+// most exports, skip the compressor: each run is written as a ready-made block
+// of fixed codes (one zero, then copies of it), so those files differ from
+// libpng's but decode to the same pixels. Other levels are libpng's exactly.
 class PngRowWriter {
 public:
     PngRowWriter() = default;
@@ -59,12 +64,22 @@ private:
     void Destroy();
     bool Deflate(const uint8_t* bytes, size_t size, int flush);
     bool WriteIdat(size_t size);
+    bool Finish();
+    bool EndZeroRun();
+    bool WriteZeroBlock(uint64_t zeros);
+    bool PrimeBits(int bits, unsigned value);
 
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     z_stream zs_{};
     bool zsOpen_ = false;
     bool wroteIdat_ = false;
+    // Fast levels: raw deflate with the zlib header and checksum written
+    // here, since a dictionary can only be set mid-stream in a raw one.
+    bool zeroRuns_ = false;
+    uint32_t adler_ = 1;
+    uint64_t zeroRun_ = 0;  // empty row bytes (filter bytes included) not yet written
+    int primed_ = 0;        // codes put in zlib's pending output since it was last emptied
     int width_ = 0;
     int height_ = 0;
     int bytesPerPixel_ = 0;

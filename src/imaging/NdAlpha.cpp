@@ -8,6 +8,10 @@
 #include <numbers>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/Check.h"
 #include "imaging/BoxBlur.h"
 #include "imaging/SImage.h"
@@ -141,75 +145,170 @@ void AlphaMask::ClearForBlur()
         std::memset(buf, 0, static_cast<size_t>(w) * static_cast<size_t>(h));
 }
 
+namespace {
+
+// One row of PaintTo in one mode, with or without a table: the mode and the
+// table test leave the per-pixel loop, which every shadow and glow runs over
+// millions of pixels.
+template <int Mode, bool HasTable>
+void PaintRow(const uint8_t* coverage, uint32_t* pixel, int n, uint32_t color, const uint8_t* table)
+{
+    const int ca = static_cast<int>(color >> 24);
+    const int cr = static_cast<int>((color >> 16) & 0xFF);
+    const int cg = static_cast<int>((color >> 8) & 0xFF);
+    const int cb = static_cast<int>(color & 0xFF);
+    for (int i = 0; i < n; ++i) {
+        const int m = coverage[i];
+        const int v = HasTable ? table[m] : (m * (ca + 1)) >> 8;
+        if (v <= 0)
+            continue;
+        const uint32_t p = pixel[i];
+        const int a = static_cast<int>(p >> 24);
+        int r = static_cast<int>((p >> 16) & 0xFF);
+        int g = static_cast<int>((p >> 8) & 0xFF);
+        int b = static_cast<int>(p & 0xFF);
+        int alpha = a;
+        if constexpr (Mode == PAINT_COPY) {
+            r = (cr * (v + 1)) >> 8;
+            g = (cg * (v + 1)) >> 8;
+            b = (cb * (v + 1)) >> 8;
+            alpha = v;
+        } else if constexpr (Mode == PAINT_OVER) {
+            alpha = ((a * (256 - v)) >> 8) + v;
+            r += ((cr - r) * v) >> 8;
+            g += ((cg - g) * v) >> 8;
+            b += ((cb - b) * v) >> 8;
+        } else if constexpr (Mode == PAINT_BEHIND) {
+            if (a == 255)
+                continue;
+            const int k = (256 - a) * v;
+            r += (cr * k) >> 16;
+            g += (cg * k) >> 16;
+            b += (cb * k) >> 16;
+            alpha = a + (k >> 8);
+        } else {
+            if (a == 0)
+                continue;
+            const int k = ((v + 1) * a) >> 8;
+            r = (r * (256 - v) + cr * k) >> 8;
+            g = (g * (256 - v) + cg * k) >> 8;
+            b = (b * (256 - v) + cb * k) >> 8;
+        }
+        pixel[i] = (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(r) << 16) |
+                   (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+    }
+}
+
+using PaintRowFn = void (*)(const uint8_t*, uint32_t*, int, uint32_t, const uint8_t*);
+
+template <int Mode>
+PaintRowFn RowPainter(bool hasTable)
+{
+    return hasTable ? PaintRow<Mode, true> : PaintRow<Mode, false>;
+}
+
+#if defined(__x86_64__)
+
+// Behind and atop, the modes of outer and inner shadows and glows, eight
+// pixels at a time. The strength v of each coverage value comes from
+// `strength` (256 entries; `levels` holds the same as bytes). A pixel the scalar loop skips (v = 0; behind an
+// opaque pixel; atop a transparent one) is kept as it was, so the results
+// are the scalar loop's bit for bit, whatever the pixels hold.
+template <int Mode>
+__attribute__((target("avx2"))) void PaintRowAvx2(const uint8_t* coverage, uint32_t* pixel, int n, uint32_t color,
+                                                  const int32_t* strength, const uint8_t* levels)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i cr = _mm256_set1_epi32(static_cast<int>((color >> 16) & 0xFF));
+    const __m256i cg = _mm256_set1_epi32(static_cast<int>((color >> 8) & 0xFF));
+    const __m256i cb = _mm256_set1_epi32(static_cast<int>(color & 0xFF));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c256 = _mm256_set1_epi32(256);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i m8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i));
+        if (_mm_cvtsi128_si64(m8) == 0 && strength[0] == 0)
+            continue;
+        const __m256i v = _mm256_i32gather_epi32(strength, _mm256_cvtepu8_epi32(m8), 4);
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + i));
+        const __m256i a = _mm256_srli_epi32(p, 24);
+        __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), byte);
+        __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
+        __m256i b = _mm256_and_si256(p, byte);
+        __m256i alpha = a;
+        __m256i keep = _mm256_cmpeq_epi32(v, zero);
+        if constexpr (Mode == PAINT_BEHIND) {
+            keep = _mm256_or_si256(keep, _mm256_cmpeq_epi32(a, byte));
+            const __m256i k = _mm256_mullo_epi32(_mm256_sub_epi32(c256, a), v);
+            r = _mm256_add_epi32(r, _mm256_srli_epi32(_mm256_mullo_epi32(cr, k), 16));
+            g = _mm256_add_epi32(g, _mm256_srli_epi32(_mm256_mullo_epi32(cg, k), 16));
+            b = _mm256_add_epi32(b, _mm256_srli_epi32(_mm256_mullo_epi32(cb, k), 16));
+            alpha = _mm256_add_epi32(a, _mm256_srli_epi32(k, 8));
+        } else {
+            static_assert(Mode == PAINT_ATOP);
+            keep = _mm256_or_si256(keep, _mm256_cmpeq_epi32(a, zero));
+            const __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(1)), a), 8);
+            const __m256i inv = _mm256_sub_epi32(c256, v);
+            r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, inv), _mm256_mullo_epi32(cr, k)), 8);
+            g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g, inv), _mm256_mullo_epi32(cg, k)), 8);
+            b = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, inv), _mm256_mullo_epi32(cb, k)), 8);
+        }
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(alpha, 24), _mm256_slli_epi32(r, 16)),
+            _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + i), _mm256_blendv_epi8(out, p, keep));
+    }
+    // The last few pixels one by one, through the same strengths.
+    PaintRow<Mode, true>(coverage + i, pixel + i, n - i, color, levels);
+}
+
+// Chosen once; static initialisers may run before the compiler's own CPU probe.
+const bool kPaintAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+#endif
+
+}  // namespace
+
 void AlphaMask::PaintTo(SImage& img, IPoint pos, uint32_t color, const uint8_t* table, int mode) const
 {
     const IRect maskRect{pos.x, pos.y, pos.x + w, pos.y + h};
     const IRect area = maskRect.Intersect(img.Bounds());
     if (area.IsEmpty() || !buf || !img.buf)
         return;
-    const int ca = static_cast<int>(color >> 24);
-    const int cr = static_cast<int>((color >> 16) & 0xFF);
-    const int cg = static_cast<int>((color >> 8) & 0xFF);
-    const int cb = static_cast<int>(color & 0xFF);
+    PaintRowFn paint = nullptr;
+    switch (mode) {
+    case PAINT_COPY: paint = RowPainter<PAINT_COPY>(table); break;
+    case PAINT_OVER: paint = RowPainter<PAINT_OVER>(table); break;
+    case PAINT_BEHIND: paint = RowPainter<PAINT_BEHIND>(table); break;
+    case PAINT_ATOP: paint = RowPainter<PAINT_ATOP>(table); break;
+    default: return;
+    }
 
     // Inner effects paint atop with tables whose entry 0 is the strongest:
     // the image beyond the mask counts as coverage 0.
     if (mode == PAINT_ATOP && table)
         img.TintOutside(maskRect, (color & 0x00FFFFFFu) | (static_cast<uint32_t>(table[0]) << 24));
 
-    for (int y = area.top; y < area.bottom; ++y) {
-        const uint8_t* coverage = Row(y - pos.y) + (area.left - pos.x);
-        uint32_t* pixel = img.Row(y) + area.left;
-        for (int i = 0, n = area.Width(); i < n; ++i) {
-            const int m = coverage[i];
-            const int v = table ? table[m] : (m * (ca + 1)) >> 8;
-            if (v <= 0)
-                continue;
-            const uint32_t p = pixel[i];
-            const int a = static_cast<int>(p >> 24);
-            int r = static_cast<int>((p >> 16) & 0xFF);
-            int g = static_cast<int>((p >> 8) & 0xFF);
-            int b = static_cast<int>(p & 0xFF);
-            int alpha = a;
-            switch (mode) {
-            case PAINT_COPY:
-                r = (cr * (v + 1)) >> 8;
-                g = (cg * (v + 1)) >> 8;
-                b = (cb * (v + 1)) >> 8;
-                alpha = v;
-                break;
-            case PAINT_OVER:
-                alpha = ((a * (256 - v)) >> 8) + v;
-                r += ((cr - r) * v) >> 8;
-                g += ((cg - g) * v) >> 8;
-                b += ((cb - b) * v) >> 8;
-                break;
-            case PAINT_BEHIND: {
-                if (a == 255)
-                    continue;
-                const int k = (256 - a) * v;
-                r += (cr * k) >> 16;
-                g += (cg * k) >> 16;
-                b += (cb * k) >> 16;
-                alpha = a + (k >> 8);
-                break;
-            }
-            case PAINT_ATOP: {
-                if (a == 0)
-                    continue;
-                const int k = ((v + 1) * a) >> 8;
-                r = (r * (256 - v) + cr * k) >> 8;
-                g = (g * (256 - v) + cg * k) >> 8;
-                b = (b * (256 - v) + cb * k) >> 8;
-                break;
-            }
-            default:
-                return;
-            }
-            pixel[i] = (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(r) << 16) |
-                       (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+#if defined(__x86_64__)
+    if (kPaintAvx2 && (mode == PAINT_BEHIND || mode == PAINT_ATOP)) {
+        alignas(32) int32_t strength[256];
+        uint8_t levels[256];
+        const int ca = static_cast<int>(color >> 24);
+        for (int m = 0; m < 256; ++m) {
+            strength[m] = table ? table[m] : (m * (ca + 1)) >> 8;
+            levels[m] = static_cast<uint8_t>(strength[m]);
         }
+        const auto row = mode == PAINT_BEHIND ? PaintRowAvx2<PAINT_BEHIND> : PaintRowAvx2<PAINT_ATOP>;
+        for (int y = area.top; y < area.bottom; ++y)
+            row(Row(y - pos.y) + (area.left - pos.x), img.Row(y) + area.left, area.Width(), color, strength, levels);
+        return;
     }
+#endif
+    for (int y = area.top; y < area.bottom; ++y)
+        paint(Row(y - pos.y) + (area.left - pos.x), img.Row(y) + area.left, area.Width(), color, table);
 }
 
 void AlphaMask::EmbossShade(SImage& img, IPoint pos, const int32_t* height, float distance, float angle) const

@@ -233,8 +233,27 @@ PngRowFilter::PngRowFilter(int width, int height, int bytesPerPixel)
 {
 }
 
+bool PngRowIsEmpty(const uint8_t* bytes, size_t size)
+{
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, bytes + i, 8);
+        if (v)
+            return false;
+    }
+    for (; i < size; ++i)
+        if (bytes[i])
+            return false;
+    return true;
+}
+
 PngRowFilterType PngRowFilter::Filter(uint8_t* row)
 {
+    if (PngRowIsEmpty(row, rowBytes_)) {
+        std::memset(prev_.data(), 0, rowBytes_);
+        return PngRowFilterType::None;
+    }
     std::memcpy(current_.data(), row, rowBytes_);
     const PngRowFilterType type =
         FilterPngRow(current_.data(), prev_.data(), rowBytes_, bytesPerPixel_, filterSet_, scratch_.data(), row);

@@ -41,6 +41,11 @@ enum class PngFilterKernels { Portable, Avx2 };
 PngRowFilterType FilterPngRowWith(PngFilterKernels kernels, const uint8_t* row, const uint8_t* prev, size_t rowBytes,
                                   int bytesPerPixel, unsigned filterSet, uint8_t* scratch, uint8_t* out);
 
+// True when all `size` bytes are zero: such a row is left unfiltered (None
+// is the cheapest filter, and the first of the ties), and the fast levels
+// write runs of them without compressing (see PngRowWriter).
+bool PngRowIsEmpty(const uint8_t* bytes, size_t size);
+
 // Filters the rows of one image top to bottom, in place.
 class PngRowFilter {
 public:

@@ -510,6 +510,73 @@ TEST(AlphaMaskPaintTo, AtopWithTableTintsTheImageOutsideTheMask)
         }
 }
 
+// One pixel painted the slow way, as the modes define it.
+uint32_t PaintedPixel(uint32_t p, int m, uint32_t color, const uint8_t* table, int mode)
+{
+    const int ca = color >> 24, cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+    const int v = table ? table[m] : (m * (ca + 1)) >> 8;
+    int a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (v == 0 || (mode == PAINT_BEHIND && a == 255) || (mode == PAINT_ATOP && a == 0))
+        return p;
+    switch (mode) {
+    case PAINT_COPY: r = cr * (v + 1) >> 8, g = cg * (v + 1) >> 8, b = cb * (v + 1) >> 8, a = v; break;
+    case PAINT_OVER: a = (a * (256 - v) >> 8) + v, r += (cr - r) * v >> 8, g += (cg - g) * v >> 8, b += (cb - b) * v >> 8; break;
+    case PAINT_BEHIND: {
+        const int k = (256 - a) * v;
+        r += cr * k >> 16, g += cg * k >> 16, b += cb * k >> 16, a += k >> 8;
+        break;
+    }
+    default: {
+        const int k = (v + 1) * a >> 8;
+        r = (r * (256 - v) + cr * k) >> 8, g = (g * (256 - v) + cg * k) >> 8, b = (b * (256 - v) + cb * k) >> 8;
+    }
+    }
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+// The wide kernels against the pixel-by-pixel definition: every mode, with
+// and without a table, rows of every length up to a few vectors at odd
+// positions, pixels valid and not (colour above alpha), coverage with runs
+// of zeros.
+TEST(AlphaMaskPaintTo, EveryModeMatchesThePixelDefinition)
+{
+    std::mt19937 rng(7);
+    uint8_t table[256];
+    for (uint8_t& t : table)
+        t = rng() % 3 ? static_cast<uint8_t>(rng()) : 0;
+    table[0] = 0;
+    for (int mode : {PAINT_COPY, PAINT_OVER, PAINT_BEHIND, PAINT_ATOP})
+        for (const uint8_t* tab : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(table)})
+            for (int width = 1; width <= 37; ++width) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << (tab ? " table" : "") << ", width " << width);
+                AlphaMask m = MakeMask(width, 3);
+                for (int i = 0; i < width * 3; ++i)
+                    m.buf[i] = i % 11 < 4 ? 0 : static_cast<uint8_t>(rng());
+                SImage img = Image(width + 3, 4, 0);
+                for (int i = 0; i < img.w * img.h; ++i) {
+                    const uint32_t kind = rng() % 4;
+                    img.buf[i] = kind == 0 ? 0xFF000000u | (rng() & 0xFFFFFF) : kind == 1 ? 0 : static_cast<uint32_t>(rng());
+                }
+                const SImage before = [&] {
+                    SImage copy = Image(img.w, img.h, 0);
+                    std::memcpy(copy.buf, img.buf, img.ByteSize());
+                    return copy;
+                }();
+                const uint32_t color = 0x80000000u | (rng() & 0x7FFFFFFF);
+                m.PaintTo(img, {2, 1}, color, tab, mode);
+                for (int y = 0; y < img.h; ++y)
+                    for (int x = 0; x < img.w; ++x) {
+                        const bool inMask = x >= 2 && x < 2 + width && y >= 1;
+                        uint32_t want = before.buf[y * img.w + x];
+                        if (inMask)
+                            want = PaintedPixel(want, m.buf[(y - 1) * width + x - 2], color, tab, mode);
+                        else if (mode == PAINT_ATOP && tab)
+                            continue;  // tinted outside the mask, shown above
+                        ASSERT_EQ(img.buf[y * img.w + x], want) << x << "," << y;
+                    }
+            }
+}
+
 // --- emboss shading ----------------------------------------------------------------
 
 TEST(AlphaMaskEmbossShade, FlatMaskChangesNothing)

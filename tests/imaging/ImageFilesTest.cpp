@@ -449,6 +449,27 @@ TEST(ExportRow, ConvertsInPlace)
     }
 }
 
+// Every alpha with every channel value, against the rounding-down quotient
+// capped at 255, in each byte position.
+TEST(ExportRow, StraightAlphaOfEveryPixelValue)
+{
+    SImage img;
+    ASSERT_EQ(img.Create(256, 256), 1);
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c)
+            img.Row(static_cast<int>(a))[c] = a << 24 | c << 16 | (255 - c) << 8 | (c * 7 & 0xFF);
+    for (int a = 0; a < 256; ++a) {
+        const uint8_t* row = img.ExportRow(a, 0, EXPORT_PNG_ALPHA);
+        for (uint32_t c = 0; c < 256; ++c) {
+            const auto straight = [a](uint32_t v) { return a ? std::min<uint32_t>(255, v * 256 / a) : 0u; };
+            const uint8_t* px = row + 4 * c;
+            ASSERT_EQ((std::vector<uint32_t>{px[0], px[1], px[2], px[3]}),
+                      (std::vector<uint32_t>{straight(c), straight(255 - c), straight(c * 7 & 0xFF), a ? uint32_t(a) : 0u}))
+                << "alpha " << a << ", channel " << c;
+        }
+    }
+}
+
 TEST(ExportRow, UnpremultiplyKeepsBgraOrder)
 {
     SImage img;

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "base/Settings.h"
 #include "imaging/ImageWriters.h"
 #include "imaging/PngFilter.h"
 
@@ -217,6 +220,80 @@ TEST(PngRowFilter, KernelsMatchThePortableOne)
                 ASSERT_TRUE(outA == outB);
             }
     }
+}
+
+// The image data of a PNG file: its IDAT chunks joined and inflated (zlib
+// checks the header and the checksum); empty when it does not inflate to
+// `size` bytes.
+Bytes InflatedImageData(const Bytes& file, size_t size)
+{
+    Bytes stream;
+    for (size_t pos = 8; pos + 12 <= file.size();) {
+        const size_t length = size_t(file[pos]) << 24 | size_t(file[pos + 1]) << 16 | size_t(file[pos + 2]) << 8 | file[pos + 3];
+        if (std::memcmp(&file[pos + 4], "IDAT", 4) == 0)
+            stream.insert(stream.end(), file.begin() + pos + 8, file.begin() + pos + 8 + length);
+        pos += 12 + length;
+    }
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return {};
+    Bytes out(size + 1);
+    zs.next_in = stream.data();
+    zs.avail_in = static_cast<uInt>(stream.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    inflateEnd(&zs);
+    return status == Z_STREAM_END && zs.avail_in == 0 && out.size() == size ? out : Bytes{};
+}
+
+// At the fast levels long runs of empty rows are written as blocks of their
+// own: the data must still inflate, checksum included, to exactly the rows
+// libpng filters, whatever the run's length (a run's tail of 0, 1, 2 or more
+// bytes after its longest copies), wherever it lies, and however short.
+TEST(PngRowWriter, FastLevelsWriteEmptyRowsThatInflateToTheSameRows)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<std::pair<int, int>> empty;  // [first, end) row ranges made empty
+    };
+    const Case cases[] = {
+        {"all empty", 3000, 40, {{0, 40}}},
+        {"first and last", 2051, 30, {{0, 9}, {21, 30}}},
+        {"middle, short and long", 1111, 120, {{5, 6}, {10, 12}, {20, 60}, {70, 71}, {80, 119}}},
+        // Rows of 1025 bytes: runs of 221, 184 and 147 rows leave tails of 0, 1 and 2.
+        {"every tail length", 256, 700, {{5, 226}, {230, 414}, {420, 567}, {570, 610}}},
+        {"narrow and tall", 3, 20000, {{100, 9000}, {9001, 19999}}},
+    };
+    for (int level : {1, 2, 3}) {
+        auto settings = std::make_unique<MemorySettings>();
+        settings->SetInt(kPngSection, kPngLevelKey, level);
+        SetAppSettings(std::move(settings));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", level " << level);
+            Bytes pixels = MakeRows(c.width, c.height, 4);
+            const size_t rowBytes = static_cast<size_t>(c.width) * 4;
+            for (auto [first, end] : c.empty)
+                std::fill(pixels.begin() + first * rowBytes, pixels.begin() + end * rowBytes, 0);
+            const size_t dataSize = (rowBytes + 1) * c.height;
+            const Bytes expected = InflatedImageData(LibpngFile(pixels, c.width, c.height, true, 72), dataSize);
+            ASSERT_FALSE(expected.empty());
+
+            FILE* f = std::tmpfile();
+            ASSERT_NE(f, nullptr);
+            PngRowWriter writer;
+            ASSERT_TRUE(writer.Begin(f, c.width, c.height, true, 72));
+            for (int y = 0; y < c.height; ++y)
+                ASSERT_TRUE(writer.WriteRow(pixels.data() + y * rowBytes));
+            ASSERT_TRUE(writer.End());
+            const Bytes written = ReadAll(f);
+            std::fclose(f);
+            EXPECT_TRUE(InflatedImageData(written, dataSize) == expected);
+        }
+    }
+    SetAppSettings(std::make_unique<MemorySettings>());
 }
 
 }  // namespace
