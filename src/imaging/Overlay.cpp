@@ -417,8 +417,9 @@ bool OverlayKernelsRunHere(OverlayKernels kernels) { return CpuHas(kernels); }
 namespace {
 
 // Splitting the rows over two cores pays from this many pixels on (see
-// bench/OverlaySplitBench): below it, waking the second core costs more
-// than the half of the rows it takes.
+// bench/OverlaySplitBench): 0.7-0.95 x one thread at 1024 x 1024, 0.5-0.8 x
+// from 1448 x 1448; at 512 x 512 waking the second core costs more than the
+// half of the rows it takes (1.15-1.25 x).
 constexpr int64_t kSplitPixels = 1 << 20;
 // Pieces of about a megabyte of each image, and at least eight of them, so
 // that a second core that wakes late still gets a fair share.
