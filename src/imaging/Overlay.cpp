@@ -9,7 +9,10 @@
 // kernel takes sixteen pixels, widened to one 16-bit lane per channel.
 // Blocks whose pixels are all transparent or all opaque take a shortcut,
 // which is most of a logo (the AVX-512 kernel keeps only those that pay, see
-// Block16). The kernels are chosen once, at start-up.
+// Block16). The kernels are chosen once, at start-up. Large areas are
+// composited by rows on two cores (SecondCore): the work is bound by memory
+// bandwidth, which one core does not use up, and rows are independent, so
+// the pixels are those of one thread.
 #include <algorithm>
 #include <cstring>
 
