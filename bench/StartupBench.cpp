@@ -1,4 +1,5 @@
 // How long the program takes before it draws, as ratios within one run.
+// Needs the `velmora` program beside the benchmark and its data files.
 //
 // BM_InflateDataFiles: reading and unpacking every shipped data file in this
 // process the way the program does (mapped files, uncleared fresh buffers):

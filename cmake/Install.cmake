@@ -24,6 +24,8 @@ add_custom_command(
 add_custom_target(brand_icons ALL DEPENDS ${VM_BRAND_ICONS})
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found by the program at ../lib/velmora beside its own folder.
+install(TARGETS velmora-editor LIBRARY DESTINATION lib/velmora)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/data ${CMAKE_BINARY_DIR}/tmpf ${CMAKE_BINARY_DIR}/help
         DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 install(FILES ${VM_DESKTOP_SRC}/${VM_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

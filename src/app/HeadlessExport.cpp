@@ -11,6 +11,7 @@
 #include <limits.h>
 
 #include "app/CommandLine.h"
+#include "app/EditorModule.h"
 #include "base/Check.h"
 #include "base/Messages.h"
 #include "base/Settings.h"
@@ -22,7 +23,6 @@
 #include "fonts/FtLib.h"
 #include "scene/NdScene.h"
 #include "scene/StBase.h"
-#include "ui/platform/QtSettings.h"
 
 namespace {
 
@@ -213,7 +213,13 @@ int RunHeadlessExport(const CommandLine& cmd)
             // The editor ends the process when the font library is damaged;
             // here the failure only matters for projects with text (below).
             collectingFontMessages = true;
-            CopyFontRegistrations(ui::QtSettings(), AppSettings());
+            std::string error;
+            const std::unique_ptr<Settings> editorSettings = EditorSettings(error);
+            if (!editorSettings) {
+                PrintError(error);
+                return 1;
+            }
+            CopyFontRegistrations(*editorSettings, AppSettings());
             auto previousExit = FtLib::SetExitHook([](int) {});
             fontsLoaded = FtLib::InitFt(StBase::exe_path);
             (void)FtLib::SetExitHook(std::move(previousExit));

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/EditorModule.h"
 #include "app/HeadlessExport.h"
-#include "ui/main/Editor.h"
 
 namespace {
 
@@ -51,5 +51,10 @@ int main(int argc, char** argv)
     // argv[0] need not name a path (a run through PATH); the kernel knows.
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return RunEditor(argc, argv, ec ? std::string(argv[0]) : exe.string());
+    const int result = RunEditorModule(argc, argv, ec ? std::string(argv[0]) : exe.string(), error);
+    if (result < 0) {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 1;
+    }
+    return result;
 }

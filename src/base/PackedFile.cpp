@@ -50,7 +50,8 @@ private:
 // them and nothing follows it. The output block is allocated at `limit` but
 // not cleared: pages are touched only as inflated bytes arrive, so a false
 // announcement costs no more memory than the stream really yields.
-bool InflateScrambled(const uint8_t* in, size_t inSize, KeyStream& keys, size_t limit, ByteBlock& out)
+bool InflateScrambled(const uint8_t* in, size_t inSize, KeyStream& keys, size_t limit, ByteBlock& out,
+                      const InflatedSoFar* inflated = nullptr)
 {
     Inflater z;
     if (!z.ok())
@@ -81,8 +82,14 @@ bool InflateScrambled(const uint8_t* in, size_t inSize, KeyStream& keys, size_t 
         const int status = inflate(z.get(), Z_NO_FLUSH);
         if (full && z->avail_out == 0)
             return false;  // more than announced
-        if (!full)
+        if (!full && z->avail_out != room) {
             produced += room - z->avail_out;
+            // The bytes stay in `out`, which is never reallocated; size follows
+            // them so that a failure below keeps an accurate block.
+            out.size = produced;
+            if (inflated)
+                (*inflated)(out.data(), produced);
+        }
         if (status == Z_STREAM_END) {
             // Nothing may follow the stream: trailing bytes would let a
             // small stream pass the ratio test for a huge announcement.
@@ -140,7 +147,10 @@ std::vector<uint8_t> PackContainer(uint32_t magic, const std::vector<uint8_t>& p
     return PackContainer(magic, payload.data(), payload.size(), step);
 }
 
-bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step, ByteBlock& payload)
+namespace {
+
+bool Unpack(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step, ByteBlock& payload,
+            const InflatedSoFar* inflated)
 {
     payload = {};
     if (size < kHeaderSize)
@@ -158,12 +168,28 @@ bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t
         return false;
 
     try {
-        if (InflateScrambled(bytes + kHeaderSize, compressedSize, keys, static_cast<size_t>(announced), payload))
+        if (InflateScrambled(bytes + kHeaderSize, compressedSize, keys, static_cast<size_t>(announced), payload,
+                             inflated))
             return true;
     } catch (const std::bad_alloc&) {
+        return false;  // nothing was allocated, so nothing was reported
     }
-    payload = {};
+    if (!inflated)
+        payload = {};
     return false;
+}
+
+}  // namespace
+
+bool UnpackContainer(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step, ByteBlock& payload)
+{
+    return Unpack(bytes, size, magic, step, payload, nullptr);
+}
+
+bool UnpackContainerInStages(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step, ByteBlock& payload,
+                             const InflatedSoFar& inflated)
+{
+    return Unpack(bytes, size, magic, step, payload, &inflated);
 }
 
 bool UnpackContainer(const std::vector<uint8_t>& bytes, uint32_t magic, uint32_t step, ByteBlock& payload)

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/ByteBlock.h"
@@ -84,3 +85,15 @@ void ScrambleBytes(uint8_t* data, size_t size, uint32_t step, bool adding);
                                    std::vector<uint8_t>& payload);
 [[nodiscard]] bool UnpackContainer(const std::vector<uint8_t>& bytes, uint32_t magic, uint32_t step,
                                    std::vector<uint8_t>& payload);
+
+// What UnpackContainerInStages reports while it inflates: the payload's
+// storage and how many of its bytes are final so far.
+using InflatedSoFar = std::function<void(const uint8_t* data, size_t size)>;
+
+// UnpackContainer (ByteBlock form) for a reader that starts on the payload
+// before it is whole: `inflated` is called on this thread each time more bytes
+// are ready. The storage never moves while `payload` holds it, and on failure
+// `payload` keeps it (with what was inflated): a reader may still point into
+// it, so the caller releases it once the reader is done.
+[[nodiscard]] bool UnpackContainerInStages(const uint8_t* bytes, size_t size, uint32_t magic, uint32_t step,
+                                           ByteBlock& payload, const InflatedSoFar& inflated);

@@ -4,9 +4,12 @@
 #include "fonts/FtLib.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -134,12 +137,24 @@ std::string FontFileBaseName(const std::string& path)
 
 // ---------------------------------------------------------------- lookups
 
-int FtLib::IndexOf(const std::string& name)
+int FtLib::Find(const std::string& name)
 {
     for (int n = 0; n < n_fonts; ++n)
         if (fonts[n].name == name)
             return n;
     return -1;
+}
+
+int FtLib::IndexOf(const std::string& name)
+{
+    // Entries keep their places once in, so a name found among them is
+    // found where the whole table has it; only a miss needs the rest.
+    int found = Find(name);
+    if (found < 0) {
+        Complete();
+        found = Find(name);
+    }
+    return found;
 }
 
 FT_Face FtLib::GetFont(const std::string& name, int* charset)
@@ -170,6 +185,8 @@ FT_Face FtLib::Face(int index)
 {
     if (index < 0 || index >= kTableSize)
         return nullptr;
+    if (index >= n_fonts)
+        Complete();
     FontData& entry = fonts[static_cast<size_t>(index)];
     if (entry.face || entry.refused || entry.name.empty() || index == TMP_FONT)
         return entry.face;
@@ -180,6 +197,8 @@ bool FtLib::Listed(int index)
 {
     if (index < 0 || index >= kTableSize)
         return false;
+    if (index >= n_fonts)
+        Complete();
     const FontData& entry = fonts[static_cast<size_t>(index)];
     return !entry.name.empty() && !entry.refused;
 }
@@ -196,11 +215,14 @@ std::string FtLib::FontName(int index)
 {
     if (index < 0 || index >= kTableSize)
         return {};
+    if (index >= n_fonts)
+        Complete();
     return fonts[index].name;
 }
 
 int FtLib::FontCount()
 {
+    Complete();
     VM_CHECK_NAMED("nf>0", n_fonts > 0);
     return n_fonts;
 }
@@ -242,6 +264,8 @@ bool FtLib::Open(FontData& fd)
 // The entry a new face goes to, or null when the user-font limit is reached.
 FontData* FtLib::Target(bool temporary)
 {
+    // A new face goes after the whole library.
+    Complete();
     if (temporary) {
         FontData& fd = fonts[TMP_FONT];
         if (fd.face)
@@ -338,6 +362,7 @@ bool FtLib::AddFont(const SystemFontRequest& request, bool temporary, int charse
 
 void FtLib::InstallTmpFont()
 {
+    Complete();
     FontData& tmp = fonts[TMP_FONT];
     if (!VM_CHECK_NAMED("fonts[TMP_FONT].face!=NULL", tmp.face != nullptr))
         return;
@@ -448,7 +473,7 @@ void FtLib::LoadUFonts(const std::string& folder, const FontStatus& status)
         LoadFontFiles(folder);
 }
 
-bool FtLib::InitFt(const std::string& ep, const FontStatus& status)
+bool FtLib::StartFt(const std::string& ep, const FontStatus& status)
 {
     if (!VM_CHECK(n_fonts == 0))
         return false;
@@ -469,19 +494,32 @@ bool FtLib::InitFt(const std::string& ep, const FontStatus& status)
     }
 
     LoadUFonts(ep + "/fonts/", status);
-    if (!ReadLib(ep + "/data/stdfs.dat", status))
-        return false;
+    return true;
+}
+
+void FtLib::SettleDefaults()
+{
     if (n_fonts > 0) {
         if (defRegular < 0)
             defRegular = n_fonts - 1;
         if (defBold < 0)
             defBold = n_fonts - 1;
     }
+}
+
+bool FtLib::InitFt(const std::string& ep, const FontStatus& status)
+{
+    if (!StartFt(ep, status) || !ReadLib(ep + "/data/stdfs.dat", status))
+        return false;
+    SettleDefaults();
     return true;
 }
 
 void FtLib::FreeFt()
 {
+    // A library file still being read is dropped unread: its helper thread
+    // is waited for, and its payload goes after the faces reading from it.
+    std::unique_ptr<LibStream> unread = std::move(PendingLib());
     for (int n = 0; n < n_fonts; ++n) {
         if (fonts[n].face)
             VM_CHECK_CODE_NAMED("FT_Done_Face(fonts[n].face)", FT_Done_Face(fonts[n].face));
@@ -493,6 +531,7 @@ void FtLib::FreeFt()
     n_fonts = 0;
     defRegular = defBold = -1;
     payloads.clear();  // after the faces that read from them
+    unread.reset();
 
     // The shape library is emptied here.
     {
@@ -527,10 +566,26 @@ void FtLib::LibraryFailure()
 
 namespace {
 
+// How far the helper thread has inflated the font library file: written by
+// it, read by the user-interface thread.
+struct InflateProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    const uint8_t* data = nullptr;
+    size_t size = 0;     // bytes of `data` final so far
+    bool ended = false;  // the inflater has returned
+};
+
+struct Inflated {
+    ByteBlock payload;  // on failure, what was inflated (faces may point into it)
+    bool ok = false;
+};
+
 // The font library file being inflated ahead by Prefetch.
 struct Prefetched {
     std::string path;
-    std::future<ByteBlock> payload;
+    std::shared_ptr<InflateProgress> progress;
+    std::future<Inflated> result;
 };
 
 Prefetched& PrefetchSlot()
@@ -539,34 +594,139 @@ Prefetched& PrefetchSlot()
     return slot;
 }
 
-ByteBlock Inflate(const std::string& path)
+// Where reading a library payload stands.
+struct LibCursor {
+    size_t pos = 0;
+    int32_t count = -1;  // unknown until its four bytes are read
+    int32_t read = 0;
+};
+
+enum class Scan { Entry, More, End };
+
+// An entry's head (file name, length) is read from a copy of the bytes ahead:
+// a few dozen, unless a name is absurdly long.
+constexpr size_t kEntryHeadWindow = 4096;
+
+// The library entry at `at` when the whole of it lies in the payload's first
+// `available` bytes: Entry, with `fd` holding its file name and its span.
+// More when it does not (yet); End after the announced count. With `whole`
+// the payload ends there, and an entry it cannot hold throws ArchiveError.
+Scan NextLibraryEntry(const uint8_t* data, size_t available, bool whole, LibCursor& at, FontData& fd)
 {
-    ByteBlock payload;
-    // Mapped rather than read: inflating reads it once, front to back.
-    const MappedFile file(path, true);
-    if (!file.data() || !UnpackContainer(file.data(), file.size(), kMagicFonts, kStepFonts, payload))
-        payload = {};
-    return payload;
+    try {
+        if (at.count < 0) {
+            Archive head(data, std::min<size_t>(available, 4));
+            const int32_t count = head.ReadInt32();
+            if (count < 0)
+                throw ArchiveError("negative font count");
+            at.count = count;
+            at.pos = 4;
+        }
+        if (at.read == at.count)
+            return Scan::End;
+        const size_t left = available - at.pos;
+        size_t window = std::min(left, kEntryHeadWindow);
+        std::string file;
+        int32_t length = 0;
+        size_t headSize = 0;
+        for (;;) {
+            try {
+                Archive head(data + at.pos, window);
+                file = head.ReadString();
+                length = head.ReadInt32();
+                headSize = head.Position();
+                break;
+            } catch (const ArchiveError&) {
+                // Only the final reading looks further: before it, "not yet"
+                // is always a safe answer, and copying megabytes at every
+                // step of a damaged stream is not.
+                if (window == left || !whole)
+                    throw;
+                window = left;
+            }
+        }
+        if (length < 0 || static_cast<size_t>(length) > left - headSize)
+            throw ArchiveError("font length past the end");
+        fd = FontData{};
+        fd.file = std::move(file);
+        fd.bytes = data + at.pos + headSize;
+        fd.size = static_cast<size_t>(length);
+        fd.reserved = 0;
+        fd.charset = -1;
+        at.pos += headSize + fd.size;
+        ++at.read;
+        return Scan::Entry;
+    } catch (const ArchiveError&) {
+        if (whole)
+            throw;
+        return Scan::More;
+    }
+}
+
+// Hands each face FreeType can use among the entries from `at` on, as far as
+// `available` bytes go, to `take`. A font FreeType would refuse, or one
+// without outlines, is left out; the rest of the library stays usable.
+template <typename Take>
+void IndexLibraryEntries(FT_Library library, const uint8_t* data, size_t available, bool whole, LibCursor& at,
+                         Take take)
+{
+    FontData fd;
+    while (NextLibraryEntry(data, available, whole, at, fd) == Scan::Entry)
+        if (IndexFace(library, fd.bytes, fd.size, 0, fd.name))
+            take(std::move(fd));
 }
 
 }  // namespace
 
+// The font library file taken from the prefetch by BeginInitFt and read as
+// it inflates.
+struct FtLib::LibStream {
+    std::string path;
+    std::shared_ptr<InflateProgress> progress;
+    std::future<Inflated> result;
+    LibCursor cursor;
+    int first = 0;  // the table index of its first face
+    int faces = 0;  // faces read from it (entered or not)
+};
+
+std::unique_ptr<FtLib::LibStream>& FtLib::PendingLib()
+{
+    static std::unique_ptr<LibStream> pending;
+    return pending;
+}
+
 void FtLib::Prefetch(const std::string& ep)
 {
     Prefetched& slot = PrefetchSlot();
-    if (slot.payload.valid())
+    if (slot.result.valid())
         return;
     slot.path = ep + "/data/stdfs.dat";
+    slot.progress = std::make_shared<InflateProgress>();
     try {
-        slot.payload = std::async(std::launch::async, [path = slot.path] {
+        slot.result = std::async(std::launch::async, [path = slot.path, progress = slot.progress] {
+            Inflated inflated;
             try {
-                return Inflate(path);
+                // Mapped rather than read: inflating reads it once, front to back.
+                const MappedFile file(path, true);
+                inflated.ok = file.data() &&
+                              UnpackContainerInStages(file.data(), file.size(), kMagicFonts, kStepFonts,
+                                                      inflated.payload, [&](const uint8_t* data, size_t size) {
+                                                          const std::lock_guard<std::mutex> lock(progress->mutex);
+                                                          progress->data = data;
+                                                          progress->size = size;
+                                                          progress->changed.notify_all();
+                                                      });
             } catch (const std::bad_alloc&) {
-                return ByteBlock{};  // read again in place, where the failure is reported
+                inflated.ok = false;  // read again in place, where the failure is reported
             }
+            const std::lock_guard<std::mutex> lock(progress->mutex);
+            progress->ended = true;
+            progress->changed.notify_all();
+            return inflated;
         });
     } catch (const std::system_error&) {
         // No thread to be had: ReadLib reads the file itself.
+        slot = Prefetched{};
     }
 }
 
@@ -575,12 +735,13 @@ bool FtLib::ReadLib(const std::string& path, const FontStatus& status)
     if (status)
         status("Loading FontLib 2...");
     Prefetched& slot = PrefetchSlot();
-    if (slot.payload.valid() && slot.path == path) {
-        ByteBlock payload = slot.payload.get();
+    if (slot.result.valid() && slot.path == path) {
+        Inflated inflated = slot.result.get();
+        slot = Prefetched{};
         // A failed prefetch says nothing: the file is read again below and
         // its failure shown from here.
-        if (!payload.empty())
-            return ReadPayload(std::move(payload));
+        if (inflated.ok && !inflated.payload.empty())
+            return ReadPayload(std::move(inflated.payload));
     }
     const MappedFile file(path, true);
     if (!file.data()) {
@@ -610,27 +771,10 @@ bool FtLib::ReadPayload(ByteBlock payload)
     // used. They enter the table only once the whole file has been read, so a
     // damaged file leaves the table as it was.
     std::vector<FontData> loaded;
-    Archive ar(std::move(payload));
     try {
-        const int32_t count = ar.ReadInt32();
-        if (count < 0)
-            throw ArchiveError("negative font count");
-        for (int32_t i = 0; i < count; ++i) {
-            FontData fd;
-            fd.file = ar.ReadString();
-            const int32_t length = ar.ReadInt32();
-            if (length < 0 || static_cast<size_t>(length) > ar.Remaining())
-                throw ArchiveError("font length past the end");
-            fd.bytes = ar.ReadSpan(static_cast<size_t>(length));
-            fd.size = static_cast<size_t>(length);
-            // A font FreeType would refuse, or one without outlines, is left
-            // out; the rest of the library stays usable.
-            if (!IndexFace(library, fd.bytes, fd.size, 0, fd.name))
-                continue;
-            fd.reserved = 0;
-            fd.charset = -1;
-            loaded.push_back(std::move(fd));
-        }
+        LibCursor at;
+        IndexLibraryEntries(library, payload.data(), payload.size, true, at,
+                            [&](FontData&& fd) { loaded.push_back(std::move(fd)); });
     } catch (const ArchiveError&) {
         LibraryFailure();
         return false;
@@ -645,20 +789,135 @@ bool FtLib::ReadPayload(ByteBlock payload)
         return false;
     }
 
-    payloads.push_back(ar.TakeBlock());
-    for (FontData& fd : loaded) {
-        // The table keeps its last slot for the temporary face; fonts beyond
-        // it are dropped.
-        if (n_fonts >= TMP_FONT)
-            break;
-        if (fd.name == kDefaultRegularName)
-            defRegular = n_fonts;
-        if (fd.name == kDefaultBoldName)
-            defBold = n_fonts;
-        fonts[n_fonts] = std::move(fd);
-        ++n_fonts;
-    }
+    payloads.push_back(std::move(payload));
+    for (FontData& fd : loaded)
+        EnterLibraryFace(std::move(fd));
     return true;
+}
+
+void FtLib::EnterLibraryFace(FontData&& fd)
+{
+    // The table keeps its last slot for the temporary face; fonts beyond it
+    // are dropped.
+    if (n_fonts >= TMP_FONT)
+        return;
+    if (fd.name == kDefaultRegularName)
+        defRegular = n_fonts;
+    if (fd.name == kDefaultBoldName)
+        defBold = n_fonts;
+    fonts[n_fonts] = std::move(fd);
+    ++n_fonts;
+}
+
+void FtLib::DropEntries(int first)
+{
+    for (int n = first; n < n_fonts; ++n) {
+        if (fonts[n].face)
+            VM_CHECK_CODE_NAMED("FT_Done_Face(fonts[n].face)", FT_Done_Face(fonts[n].face));
+        ClearEntry(fonts[n]);
+    }
+    n_fonts = std::min(n_fonts, first);
+    if (defRegular >= n_fonts)
+        defRegular = -1;
+    if (defBold >= n_fonts)
+        defBold = -1;
+}
+
+bool FtLib::BeginInitFt(const std::string& ep, const std::vector<std::string>& needed)
+{
+    const std::string path = ep + "/data/stdfs.dat";
+    Prefetched& slot = PrefetchSlot();
+    if (!slot.result.valid() || slot.path != path)
+        return InitFt(ep);
+    if (!StartFt(ep, {}))
+        return false;
+    auto taken = std::make_unique<LibStream>();
+    taken->path = path;
+    taken->progress = std::move(slot.progress);
+    taken->result = std::move(slot.result);
+    taken->first = n_fonts;
+    slot = Prefetched{};
+    LibStream& lib = *taken;
+    PendingLib() = std::move(taken);
+
+    const auto ready = [&] {
+        if (defRegular < 0 || defBold < 0)
+            return false;
+        return std::all_of(needed.begin(), needed.end(), [](const std::string& name) { return Find(name) >= 0; });
+    };
+    InflateProgress& progress = *lib.progress;
+    size_t seen = 0;
+    try {
+        while (!ready()) {
+            std::unique_lock<std::mutex> lock(progress.mutex);
+            progress.changed.wait(lock, [&] { return progress.size > seen || progress.ended; });
+            if (progress.ended)
+                break;  // the rest, and any failure, is the finishing half's
+            const uint8_t* data = progress.data;
+            seen = progress.size;
+            lock.unlock();
+            IndexLibraryEntries(library, data, seen, false, lib.cursor, [&](FontData&& fd) {
+                ++lib.faces;
+                EnterLibraryFace(std::move(fd));
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        // Left to the finishing half, which reports it.
+    }
+    return ready() || FinishInitFt();
+}
+
+bool FtLib::FinishInitFt()
+{
+    // Taken first: a failure report below runs an event loop, whose painting
+    // must find the table settled, not come back here.
+    const std::unique_ptr<LibStream> lib = std::move(PendingLib());
+    if (!lib)
+        return true;
+    Inflated inflated = lib->result.get();  // the helper thread is done after this
+    bool damaged = !inflated.ok || inflated.payload.empty();
+    if (!damaged) {
+        try {
+            IndexLibraryEntries(library, inflated.payload.data(), inflated.payload.size, true, lib->cursor,
+                                [&](FontData&& fd) {
+                                    ++lib->faces;
+                                    EnterLibraryFace(std::move(fd));
+                                });
+        } catch (const ArchiveError&) {
+            damaged = true;
+        } catch (const std::bad_alloc&) {
+            DropEntries(lib->first);
+            ReportNoMemory();
+            return false;
+        }
+        // A library that yields no face is as unusable as a damaged one.
+        damaged = damaged || lib->faces == 0;
+    }
+    if (damaged) {
+        // A damaged file leaves the table as it was before it, and the
+        // faces read from it go before their bytes do.
+        DropEntries(lib->first);
+        inflated.payload = {};
+        // Inflating failed: the file is read again in place, where the
+        // failure is shown (as ReadLib does).
+        if (!inflated.ok) {
+            if (!ReadLib(lib->path))
+                return false;
+            SettleDefaults();
+            return true;
+        }
+        LibraryFailure();
+        return false;
+    }
+    payloads.push_back(std::move(inflated.payload));
+    SettleDefaults();
+    return true;
+}
+
+void FtLib::Complete()
+{
+    if (PendingLib())
+        (void)FinishInitFt();
 }
 
 // ---------------------------------------------------------------- first run

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ public:
     // The startup sequence; `ep` is the executable's folder. False when it
     // could not complete (the library file failure has then been shown).
     [[nodiscard]] static bool InitFt(const std::string& ep, const FontStatus& status = {});
+    // The startup sequence in two halves, for a window that shows before the
+    // whole font library file is read. BeginInitFt runs InitFt's steps, but
+    // the faces of a prefetched library file (Prefetch) enter the table as it
+    // inflates, and it returns as soon as the default faces and every face
+    // named in `needed` are in; the rest follow in FinishInitFt, which also
+    // reports a damaged file. The table ends in InitFt's order, and a lookup
+    // that reaches past what is in finishes first, so that every caller sees
+    // the whole table. Without a prefetch, BeginInitFt is InitFt.
+    [[nodiscard]] static bool BeginInitFt(const std::string& ep, const std::vector<std::string>& needed);
+    [[nodiscard]] static bool FinishInitFt();
     // Closes every face, the temporary one too, and the FreeType library.
     static void FreeFt();
 
@@ -116,8 +127,8 @@ public:
     [[nodiscard]] static bool ReadLibFromMemory(const uint8_t* bytes, size_t size);
     // Starts inflating the font library file of the program folder `ep` on a
     // helper thread, so that it overlaps the rest of the start; ReadLib then
-    // takes the payload. The thread touches nothing but the file and the
-    // payload it returns.
+    // takes the payload, or BeginInitFt reads it while it inflates. The
+    // thread touches nothing but the file, the payload and its progress.
     static void Prefetch(const std::string& ep);
 
     // The default faces (null before anything is loaded), opened on first use.
@@ -141,6 +152,21 @@ public:
     static const FontData& Entry(int index) { return fonts[static_cast<size_t>(index)]; }
 
 private:
+    // InitFt's steps before the font library file.
+    [[nodiscard]] static bool StartFt(const std::string& ep, const FontStatus& status);
+    // The default faces fall back to the last face loaded.
+    static void SettleDefaults();
+    // The library file BeginInitFt left to read, if any.
+    struct LibStream;
+    static std::unique_ptr<LibStream>& PendingLib();
+    // Finishes a library file still being read (BeginInitFt).
+    static void Complete();
+    // The first entry named `name` among those in, or -1.
+    static int Find(const std::string& name);
+    // Appends a library face (dropped once the table is full).
+    static void EnterLibraryFace(FontData&& fd);
+    // Closes and clears the entries from `first` on.
+    static void DropEntries(int first);
     // False once the user-font limit has refused a font.
     static bool LoadSystemFonts();
     static void LoadFontFiles(const std::string& folder);

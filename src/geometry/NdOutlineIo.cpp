@@ -311,9 +311,21 @@ bool NdOutline::Read(Archive& ar)
     if (ar.Remaining() < need)
         return false;
 
-    std::vector<FT_Vector> readPoints(static_cast<size_t>(np));
-    std::vector<char> readTags(static_cast<size_t>(np));
-    std::vector<short> readContours(static_cast<size_t>(nc));
+    // Checked in scratch arrays kept per thread: a library or a project reads
+    // hundreds of outlines, and fresh arrays for each (twice, for the reversed
+    // check) cost more than reading them.
+    struct Scratch {
+        std::vector<FT_Vector> points, reversedPoints;
+        std::vector<char> tags, reversedTags;
+        std::vector<short> contours, reversedContours;
+    };
+    thread_local Scratch scratch;
+    std::vector<FT_Vector>& readPoints = scratch.points;
+    std::vector<char>& readTags = scratch.tags;
+    std::vector<short>& readContours = scratch.contours;
+    readPoints.resize(static_cast<size_t>(np));
+    readTags.resize(static_cast<size_t>(np));
+    readContours.resize(static_cast<size_t>(nc));
     for (FT_Vector& p : readPoints) {
         p.x = ar.ReadInt32();
         p.y = ar.ReadInt32();
@@ -343,9 +355,12 @@ bool NdOutline::Read(Archive& ar)
     // (FreeType accepts, for one, a cubic segment ending on a conic control,
     // which reversed puts a conic control before a cubic one).
     {
-        std::vector<FT_Vector> reversedPoints = readPoints;
-        std::vector<char> reversedTags = readTags;
-        std::vector<short> reversedContours = readContours;
+        std::vector<FT_Vector>& reversedPoints = scratch.reversedPoints;
+        std::vector<char>& reversedTags = scratch.reversedTags;
+        std::vector<short>& reversedContours = scratch.reversedContours;
+        reversedPoints.assign(readPoints.begin(), readPoints.end());
+        reversedTags.assign(readTags.begin(), readTags.end());
+        reversedContours.assign(readContours.begin(), readContours.end());
         FT_Outline reversed = view;
         reversed.points = reversedPoints.data();
         reversed.tags = reversedTags.data();

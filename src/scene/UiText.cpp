@@ -3,10 +3,12 @@
 #include "base/Check.h"
 #include "effects/FiGradient.h"
 
+std::string UiText::LabelFaceName() { return ShippedFaceName("Blue Highway Regular"); }
+
 UiText::UiText(const std::string& label, float s, float a)
 {
     text = label;
-    font = ShippedFaceName("Blue Highway Regular");
+    font = LabelFaceName();
     float scale = interfaceScale;
     if (s < 0)
         scale = 1;

@@ -14,6 +14,9 @@ public:
     // 100 DPI); the application sets it at startup.
     static inline float interfaceScale = 1.0f;
 
+    // The face every label is drawn with.
+    static std::string LabelFaceName();
+
     // A label of face height (a + 16) x s' units, where s' is 1 for a negative
     // s, s itself for 0 < s < the interface scale and the interface scale
     // otherwise; solid black.

@@ -648,6 +648,107 @@ TEST_F(FtLibTest, APrefetchedLibraryReadsAsTheFileItself)
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
 
+// The two-stage start (the editor's): whatever stage the helper thread has
+// reached when the first half returns, the table ends as a whole start's.
+TEST_F(FtLibTest, AStagedStartEndsWithTheTableOfAWholeStart)
+{
+    NEED_FONTS(3);
+    std::vector<const FontFile*> library;
+    for (const char* name : {FtLib::kDefaultRegularName, FtLib::kDefaultBoldName})
+        if (const FontFile* f = FindFont(name))
+            library.push_back(f);
+    library.insert(library.end(), fonts.begin(), fonts.end());
+    // Megabytes more, so that the first half is likely to return while the
+    // helper thread is still inflating.
+    for (int i = 0; i < 4; ++i)
+        library.push_back(&SystemFontFiles().back());
+    // The library's faces come after the user's font files.
+    fs::create_directories(folder / "fonts");
+    fs::copy_file(fonts[2]->path, folder / "fonts" / "mine.ttf");
+    const std::string program = ProgramFolder(library);
+    const auto table = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < FtLib::FontCount(); ++i)
+            names.push_back(FtLib::FontName(i));
+        return names;
+    };
+
+    ASSERT_TRUE(FtLib::InitFt(program));
+    const std::vector<std::string> whole = table();
+    const std::string regular = FtLib::DefaultFace(false)->family_name;
+    const std::string bold = FtLib::DefaultFace(true)->family_name;
+    ASSERT_EQ(whole.size(), library.size() + 1);
+    FtLib::FreeFt();
+
+    // Finished by the second half.
+    FtLib::Prefetch(program);
+    ASSERT_TRUE(FtLib::BeginInitFt(program, {fonts[1]->name}));
+    EXPECT_NE(FtLib::DefaultFace(false), nullptr);
+    EXPECT_NE(FtLib::DefaultFace(true), nullptr);
+    EXPECT_TRUE(FtLib::HasFont(fonts[1]->name));
+    ASSERT_TRUE(FtLib::FinishInitFt());
+    EXPECT_EQ(table(), whole);
+    EXPECT_EQ(FtLib::DefaultFace(false)->family_name, regular);
+    EXPECT_EQ(FtLib::DefaultFace(true)->family_name, bold);
+    FtLib::FreeFt();
+
+    // Finished by a lookup of a face late in the library.
+    FtLib::Prefetch(program);
+    ASSERT_TRUE(FtLib::BeginInitFt(program, {}));
+    const auto late = std::find(whole.begin(), whole.end(), fonts[1]->name);
+    EXPECT_EQ(FtLib::GetFont(fonts[1]->name), FtLib::Face(static_cast<int>(late - whole.begin())));
+    EXPECT_EQ(table(), whole);
+    EXPECT_TRUE(FtLib::FinishInitFt());  // nothing left
+    EXPECT_EQ(table(), whole);
+    FtLib::FreeFt();
+
+    // Dropped unfinished.
+    FtLib::Prefetch(program);
+    ASSERT_TRUE(FtLib::BeginInitFt(program, {}));
+    FtLib::FreeFt();
+    EXPECT_FALSE(FtLib::HasFont(whole.back()));
+
+    // Without a prefetch, the first half is the whole start.
+    ASSERT_TRUE(FtLib::BeginInitFt(program, {}));
+    EXPECT_EQ(table(), whole);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FtLibTest, AStagedStartShowsADamagedLibraryOnceAndKeepsNoneOfIt)
+{
+    NEED_FONTS(2);
+    std::vector<std::pair<std::string, const std::vector<uint8_t>*>> entries;
+    for (const char* name : {FtLib::kDefaultRegularName, FtLib::kDefaultBoldName})
+        if (const FontFile* f = FindFont(name))
+            entries.emplace_back(name, &f->Bytes());
+    entries.emplace_back("first", &fonts[0]->Bytes());
+    entries.emplace_back("second", &fonts[1]->Bytes());
+    std::vector<uint8_t> cutPayload = LibraryPayload(entries);
+    cutPayload.resize(cutPayload.size() - 1);
+    const std::vector<uint8_t> good = PackContainer(kMagicFonts, LibraryPayload(entries), kStepFonts);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        // Inflates whole; its last entry does not fit.
+        {"font length past the end", PackContainer(kMagicFonts, cutPayload, kStepFonts)},
+        // Fails to inflate after the first faces came out.
+        {"truncated container", std::vector<uint8_t>(good.begin(), good.end() - 16)},
+    };
+    fs::create_directories(folder / "data");
+    for (const auto& [what, bytes] : cases) {
+        messages.clear();
+        exitCodes.clear();
+        WriteFile(folder / "data" / "stdfs.dat", bytes.data(), bytes.size());
+        FtLib::Prefetch(folder.string());
+        if (FtLib::BeginInitFt(folder.string(), {})) {
+            EXPECT_FALSE(FtLib::FinishInitFt()) << what;
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{kCorrupt}) << what;
+        EXPECT_EQ(exitCodes, std::vector<int>{0}) << what;
+        EXPECT_FALSE(FtLib::HasFont(fonts[0]->name)) << what << ": the table kept a face";
+        EXPECT_EQ(FtLib::DefaultFace(false), nullptr) << what;
+        FtLib::FreeFt();
+    }
+}
+
 // The name tables are read the way FreeType reads them: every scalable font
 // of the machine gets the same display name either way, or the reader
 // leaves it to FreeType.

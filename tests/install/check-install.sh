@@ -68,6 +68,10 @@ moved="$scratch/moved"
 cp -a "$root" "$moved"
 env -i PATH=/usr/bin:/bin HOME="$scratch" "$moved/bin/velmora" "$src/data-src/brand/mark.json" \
     --export-pack "$scratch/pack" || fail "installed velmora could not write the brand pack"
+# The editor, whose windows live in a module beside the installed program.
+[ -f "$root/lib/velmora/velmora-editor.so" ] || fail "no editor module in lib/velmora"
+env -i PATH=/usr/bin:/bin HOME="$scratch" XDG_RUNTIME_DIR="$scratch" QT_QPA_PLATFORM=offscreen DISPLAY=:0 \
+    VELMORA_QUIT_AT_FIRST_FRAME=1 "$moved/bin/velmora" >/dev/null 2>&1 || fail "installed velmora could not open its editor"
 for f in favicon.ico logo-16.png logo-180.png logo-1024.png logo.svg logo.webp logo.png picture.html \
          logo-mono.png logo-mono.svg logo-inverse.png logo-inverse.svg README.txt; do
     [ -s "$scratch/pack/$f" ] || fail "brand pack lacks $f"

@@ -5,16 +5,23 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "base/Check.h"
 #include "base/Settings.h"
@@ -82,6 +89,24 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
+// Runs `step` once, after the watched window's first frame: posted as the
+// first paint begins, so it runs once that paint, the children's and the
+// flush are done, and ahead of whatever the window posts from its own paint
+// handler (the template library).
+class AfterFirstPaint : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> step) : step_(std::move(step)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && step_)
+            QMetaObject::invokeMethod(this, std::exchange(step_, {}), Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> step_;
+};
+
 // For start-up measurements: with VELMORA_QUIT_AT_FIRST_FRAME set, the process
 // ends as soon as the main window has been painted and shown once. Nothing
 // is saved; the environment variable is deliberately not in the help text.
@@ -103,6 +128,36 @@ public:
 private:
     bool armed_ = false;
 };
+
+// The editor's pixel buffers (the canvas and its background cache, the tool
+// windows, the window's backing store) are megabytes each. By default each
+// is a fresh mapping, faulted in 4 KiB pages on first use (on a virtual
+// machine some 15 us a page: 10 ms for one 800 x 800 buffer) and unmapped
+// again when freed. Served from the heap instead, a freed buffer is reused
+// without faulting again, and the heap's first stretch asks for huge pages,
+// so a new window-sized buffer costs a couple of faults, not hundreds.
+void UseHugePageHeap()
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    // Address space reserved ahead: pages cost memory only once touched.
+    constexpr int kStretch = 64 << 20;
+    // glibc's ceiling for this threshold; bigger images are still mapped.
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)mallopt(M_TOP_PAD, kStretch);
+    (void)mallopt(M_TRIM_THRESHOLD, kStretch);
+    const auto begin = reinterpret_cast<uintptr_t>(sbrk(0));
+    // The heap grows now, by the whole stretch. (Volatile: the compiler
+    // drops a block nobody uses.)
+    void* volatile probe = std::malloc(kHugePage);
+    std::free(probe);
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = end & ~(kHugePage - 1);
+    // A hint: where the system refuses, the pages stay small. Later growth
+    // comes in the same steps, on ordinary pages.
+    if (last > first)
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 SystemInfo ReadSystemInfo()
 {
@@ -126,6 +181,7 @@ SystemInfo ReadSystemInfo()
 int RunEditor(int argc, char** argv, const std::string& exePath)
 {
     using namespace ui;
+    UseHugePageHeap();
     // The font library, by far the biggest data file, inflates on a helper
     // thread while the interface comes up; the font step takes it from there.
     FtLib::Prefetch(DataFolder(exePath));
@@ -143,7 +199,11 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     InstallApplicationHooks();
 
     // 3. Settings and the random seed.
-    SetAppSettings(std::make_unique<QtSettings>());
+    // Written once the first frame is up (below): every start changes them.
+    auto settings = std::make_unique<QtSettings>();
+    QtSettings& settingsStore = *settings;
+    settingsStore.HoldWrites(true);
+    SetAppSettings(std::move(settings));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     // 4. System information and the interface scale.
@@ -170,8 +230,25 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     if (VM_CHECK_NAMED("LoadIcon(152)", AppResources().GetImage("vmr.png", iconImage)))
         mwnd->setWindowIcon(QIcon(QPixmap::fromImage(ImageView(iconImage).copy())));
 
-    // 11. Fonts, and with them the shape library.
-    VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::InitFt(StBase::exe_path));
+    // 11. Fonts, and with them the shape library. The first frame draws its
+    // labels with the default and label faces only: the step returns once
+    // those are in and the rest of the font library file joins the table
+    // after that frame (or at once, when something asks for a face not in
+    // yet), while the window is already on the screen.
+    VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::BeginInitFt(StBase::exe_path, {UiText::LabelFaceName()}));
+    // Without a project the template library follows, once the fonts are in:
+    // a damaged font library is then shown before any other window opens.
+    bool fontsIn = false;
+    bool templatesWanted = false;
+    const auto showTemplates = [&mwnd] { mwnd->PostMessage(WM_FILE_COMMAND, FILE_TEMPLATES, 1); };
+    AfterFirstPaint finishFonts([&] {
+        settingsStore.HoldWrites(false);
+        VM_CHECK_NAMED("FtLib::InitFt(&mwnd,str)", FtLib::FinishInitFt());
+        fontsIn = true;
+        if (templatesWanted)
+            showTemplates();
+    });
+    mwnd->installEventFilter(&finishFonts);
 
     // 12. The style library (shipped once its data file is built).
     if (std::filesystem::exists(NdStyleLib::DefaultPath()))
@@ -213,7 +290,10 @@ int RunEditor(int argc, char** argv, const std::string& exePath)
     } else {
         // Once the window is on the screen: the gallery renders a page of
         // templates, which the window's first frame need not wait for.
-        mwnd->PostAfterFirstPaint(WM_FILE_COMMAND, FILE_TEMPLATES, 1);
+        if (fontsIn)
+            showTemplates();
+        else
+            templatesWanted = true;
     }
 
     const int code = QApplication::exec();

@@ -288,21 +288,6 @@ void MainWnd::OnPaint(QPainter& painter)
     if (bgi.w != width())
         (void)DrawBar(width(), Scaled(40));
     ToDevice(painter, bgi, 0, 0);
-    if (!painted_) {
-        painted_ = true;
-        // Posted, so they run after this paint and the children's.
-        for (const Pending& p : afterFirstPaint_)
-            PostMessage(p.msg, p.wParam, p.lParam);
-        afterFirstPaint_.clear();
-    }
-}
-
-void MainWnd::PostAfterFirstPaint(int msg, intptr_t wParam, intptr_t lParam)
-{
-    if (painted_)
-        PostMessage(msg, wParam, lParam);
-    else
-        afterFirstPaint_.push_back({msg, wParam, lParam});
 }
 
 // --- zoom ---------------------------------------------------------------------------
@@ -814,7 +799,11 @@ bool MainWnd::OfferRecovery()
 {
     const std::string path = RecoveryPath();
     std::error_code ec;
-    if (!HoldRecovery() || !std::filesystem::is_regular_file(path, ec))
+    // Without a file nothing is offered, and the lock waits for the first
+    // autosave: taking it syncs the lock file to disk, milliseconds a start
+    // need not spend before its first frame. A file another running copy
+    // wrote is held by it and is left alone.
+    if (!std::filesystem::is_regular_file(path, ec) || !HoldRecovery())
         return false;
     if (!AskYesNo(kRecoveryQuestion)) {
         DeleteRecovery();

@@ -102,10 +102,6 @@ public:
     MainView& View() { return view_; }
     NdScene& Scene() { return scene_; }
     void SetTitle();
-    // Posts the message once the window has been painted for the first time
-    // (at once if it has been): what opens over the window at startup comes
-    // after the window itself is on the screen.
-    void PostAfterFirstPaint(int msg, intptr_t wParam = 0, intptr_t lParam = 0);
     int Zoom() const { return nscale_; }
     void ScaleClick(int percent);
     void ScaleAdd(int direction);
@@ -256,12 +252,6 @@ private:
     // Held while this run owns the recovery file: a second running copy of
     // the program neither offers nor overwrites the first one's.
     std::unique_ptr<QLockFile> recoveryLock_;
-    bool painted_ = false;
-    struct Pending {
-        int msg;
-        intptr_t wParam, lParam;
-    };
-    std::vector<Pending> afterFirstPaint_;
 };
 
 }  // namespace ui

@@ -1,6 +1,23 @@
 #include "ui/platform/QtSettings.h"
 
+#include <QEvent>
+
 namespace ui {
+
+bool QtSettings::Holder::eventFilter(QObject* watched, QEvent* event)
+{
+    // QSettings posts this to itself at its first change and writes then.
+    if (held && event->type() == QEvent::UpdateRequest)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void QtSettings::HoldWrites(bool hold)
+{
+    holder_.held = hold;
+    if (!hold)
+        settings_.sync();
+}
 
 QString QtSettings::Key(const std::string& section, const std::string& key)
 {
