@@ -1,8 +1,9 @@
 // Overlay in every composition mode on 2048 x 2048 images, next to pixman's
 // composite of the same data and a memcpy of the destination. Each result
-// carries ratio counters: vs_pixman (bar <= 1.0) and vs_memcpy (bar <= 2.0).
-// helper_share is the share of Overlay's row pieces that the second core ran
-// in the timed ratio runs (0 when the machine's other core was busy).
+// carries ratio counters: vs_pixman (bar <= 1.0, addition <= 0.9) and
+// vs_memcpy (bar <= 2.0). helper_share is the share of Overlay's row pieces
+// that the second core ran in the timed ratio runs: about half on an idle
+// machine, less when other processes keep that core busy.
 //
 // Two kinds of picture: "logo" (opaque shapes with soft anti-aliased edges on
 // a transparent ground, what the scene composites most) and "haze" (every
