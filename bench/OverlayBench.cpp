@@ -1,6 +1,9 @@
 // Overlay in every composition mode on 2048 x 2048 images, next to pixman's
 // composite of the same data and a memcpy of the destination. Each result
-// carries ratio counters: vs_pixman (bar <= 1.0) and vs_memcpy (bar <= 2.0).
+// carries ratio counters: vs_pixman (bar <= 1.0, addition <= 0.9) and
+// vs_memcpy (bar <= 2.0). helper_share is the share of Overlay's row pieces
+// that the second core ran in the timed ratio runs: about half on an idle
+// machine, less when other processes keep that core busy.
 //
 // Two kinds of picture: "logo" (opaque shapes with soft anti-aliased edges on
 // a transparent ground, what the scene composites most) and "haze" (every
@@ -16,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "base/SecondCore.h"
 #include "imaging/SImage.h"
 
 namespace {
@@ -111,9 +115,12 @@ void BM_Overlay(benchmark::State& state)
     // (the memcpy is that restoring copy itself).
     constexpr int kRepeats = 25;  // best of each: other processes only add time
     double ours = 1e9, theirs = 1e9, copy = 1e9;
+    int64_t helperPieces = 0;
     for (int r = 0; r < kRepeats; ++r) {
         std::memcpy(dst.buf, pristine.buf, bytes);
+        const int64_t helperBefore = SecondCore::HelperPieces();
         ours = std::min(ours, Seconds([&] { benchmark::DoNotOptimize(dst.Overlay(src, {0, 0}, mode)); }));
+        helperPieces += SecondCore::HelperPieces() - helperBefore;
         std::memcpy(dst.buf, pristine.buf, bytes);
         theirs = std::min(theirs, Seconds([&] { pixman_image_composite32(kOps[mode], ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kSize, kSize); }));
         copy = std::min(copy, Seconds([&] {
@@ -124,6 +131,8 @@ void BM_Overlay(benchmark::State& state)
     state.counters["vs_pixman"] = ours / theirs;
     state.counters["vs_memcpy"] = ours / copy;
     state.counters["ms"] = ours * 1e3;
+    constexpr int kPiecesPerCall = kSize / 128;  // Overlay's pieces of 128 rows at this width
+    state.counters["helper_share"] = static_cast<double>(helperPieces) / (kRepeats * kPiecesPerCall);
     state.SetLabel(kKinds[kind]);
     pixman_image_unref(ps);
     pixman_image_unref(pd);

@@ -9,10 +9,15 @@
 // kernel takes sixteen pixels, widened to one 16-bit lane per channel.
 // Blocks whose pixels are all transparent or all opaque take a shortcut,
 // which is most of a logo (the AVX-512 kernel keeps only those that pay, see
-// Block16). The kernels are chosen once, at start-up.
+// Block16). The kernels are chosen once, at start-up. Large areas are
+// composited by rows on two cores (SecondCore): the work is bound by memory
+// bandwidth, which one core does not use up, and rows are independent, so
+// the pixels are those of one thread.
+#include <algorithm>
 #include <cstring>
 
 #include "base/Check.h"
+#include "base/SecondCore.h"
 #include "imaging/OverlayKernels.h"
 #include "imaging/SImage.h"
 
@@ -414,8 +419,20 @@ bool OverlayKernelsRunHere(OverlayKernels kernels) { return CpuHas(kernels); }
 
 namespace {
 
+// Splitting the rows over two cores pays from this many pixels on (see
+// bench/OverlaySplitBench): 0.7-0.95 x one thread at 1024 x 1024, 0.5-0.8 x
+// from 1448 x 1448; at 512 x 512 waking the second core costs more than the
+// half of the rows it takes (1.15-1.25 x).
+constexpr int64_t kSplitPixels = 1 << 20;
+// Pieces of about a megabyte of each image, and at least eight of them, so
+// that a second core that wakes late still gets a fair share.
+constexpr int kPiecePixels = 1 << 18;
+
+int PieceRows(int width, int height) { return std::max(1, std::min(kPiecePixels / width, (height + 7) / 8)); }
+
 // Overlay of src's pixels within `part` (clipped to src), placed at pos + part's top-left.
-int OverlayArea(SImage& dst, const SImage& src, IRect part, IPoint pos, int mode, OverlayKernels kernels)
+int OverlayArea(SImage& dst, const SImage& src, IRect part, IPoint pos, int mode, OverlayKernels kernels,
+                OverlayThreads threads)
 {
     if (!VM_CHECK(CpuHas(kernels)))
         return 0;
@@ -447,8 +464,21 @@ int OverlayArea(SImage& dst, const SImage& src, IRect part, IPoint pos, int mode
             std::memset(dst.Row(y) + area.right, 0, static_cast<size_t>(w - area.right) * 4);
         }
     }
-    Table(kernels)[ModeIndex(mode)](dst.Row(area.top) + area.left, static_cast<size_t>(w), img.Row(p2.y) + p2.x,
-                  static_cast<size_t>(img.w), area.Width(), area.Height());
+    const RowsFn rows = Table(kernels)[ModeIndex(mode)];
+    uint32_t* const d = dst.Row(area.top) + area.left;
+    const uint32_t* const s = img.Row(p2.y) + p2.x;
+    const size_t dstride = static_cast<size_t>(w), sstride = static_cast<size_t>(img.w);
+    const int width = area.Width(), height = area.Height();
+    const bool split = threads == OverlayThreads::Both ||
+                       (threads == OverlayThreads::Auto && int64_t{width} * height >= kSplitPixels);
+    if (!split) {
+        rows(d, dstride, s, sstride, width, height);
+        return 1;
+    }
+    // Rows are independent: any split gives the same pixels.
+    SecondCore::ForEachPiece(height, PieceRows(width, height), [&](int first, int last) {
+        rows(d + first * dstride, dstride, s + first * sstride, sstride, width, last - first);
+    });
     return 1;
 }
 
@@ -461,12 +491,12 @@ int SImage::OverlayPart(const SImage& src, const IRect& part, IPoint pos, int mo
     // A clipping mask clears this image outside the whole source.
     if (mode == BLEND_CLIP)
         return Overlay(src, pos, mode);
-    return OverlayArea(*this, src, part, pos, mode, g_best);
+    return OverlayArea(*this, src, part, pos, mode, g_best, OverlayThreads::Auto);
 }
 
-int OverlayWith(SImage& dst, const SImage& src, IPoint pos, int mode, OverlayKernels kernels)
+int OverlayWith(SImage& dst, const SImage& src, IPoint pos, int mode, OverlayKernels kernels, OverlayThreads threads)
 {
-    return OverlayArea(dst, src, src.Bounds(), pos, mode, kernels);
+    return OverlayArea(dst, src, src.Bounds(), pos, mode, kernels, threads);
 }
 
 IRect SImage::InkBounds() const

@@ -185,6 +185,27 @@ TEST_P(OverlayModes, EveryRowEndMatchesTheModel)
     }
 }
 
+// Rows composited on both cores land exactly as on this thread alone, at
+// odd sizes and at placements that hang over every edge.
+TEST_P(OverlayModes, BothCoresGiveTheSamePixelsAsOne)
+{
+    const int mode = Mode();
+    std::mt19937 rng(4321 + mode);
+    SImage before, src;
+    ASSERT_TRUE(before.Create(203, 157));
+    ASSERT_TRUE(src.Create(151, 133));
+    FillRandom(before, rng);
+    FillRandom(src, rng);
+    for (IPoint pos : {IPoint{0, 0}, IPoint{27, 13}, IPoint{-31, -7}, IPoint{97, 61}, IPoint{-5, 101}, IPoint{130, -120}}) {
+        SImage one, both;
+        ASSERT_TRUE(before.Copy(&one));
+        ASSERT_TRUE(before.Copy(&both));
+        ASSERT_EQ(OverlayWith(one, src, pos, mode, Kernels(), OverlayThreads::One), 1);
+        ASSERT_EQ(OverlayWith(both, src, pos, mode, Kernels(), OverlayThreads::Both), 1);
+        ASSERT_EQ(std::memcmp(one.buf, both.buf, one.ByteSize()), 0) << "mode " << mode << " pos " << pos.x << "," << pos.y;
+    }
+}
+
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, OverlayKernels>>& info)
 {
     static const char* const kNames[] = {"Portable", "Avx2", "Avx512"};
@@ -224,6 +245,30 @@ TEST(Overlay, ClippingMaskKeepsOnlyWhatTheSourceCovers)
             if (x >= 3 && x < 5 && y >= 4 && y < 6)
                 want = (x == 4 && y == 5) ? 0 : 0x80808080;
             EXPECT_EQ(dst.buf[y * 8 + x], want) << x << "," << y;
+        }
+}
+
+// Above the size where Overlay splits its rows by itself, and with the part
+// form, a large layer lands as on one thread.
+TEST(Overlay, LargeLayersSplitByThemselvesGiveTheSamePixels)
+{
+    std::mt19937 rng(31);
+    SImage before, src;
+    ASSERT_TRUE(before.Create(1301, 1013));
+    ASSERT_TRUE(src.Create(1207, 999));
+    FillRandom(before, rng);
+    FillRandom(src, rng);
+    for (int mode : {0, 2, 4, 5})
+        for (IPoint pos : {IPoint{-3, 9}, IPoint{95, -1}}) {
+            SImage one, whole, part;
+            ASSERT_TRUE(before.Copy(&one));
+            ASSERT_TRUE(before.Copy(&whole));
+            ASSERT_TRUE(before.Copy(&part));
+            ASSERT_EQ(OverlayWith(one, src, pos, mode, OverlayKernels::Portable, OverlayThreads::One), 1);
+            ASSERT_EQ(whole.Overlay(src, pos, mode), 1);
+            ASSERT_EQ(part.OverlayPart(src, src.Bounds(), pos, mode), 1);
+            ASSERT_EQ(std::memcmp(one.buf, whole.buf, one.ByteSize()), 0) << "mode " << mode << " pos " << pos.x;
+            ASSERT_EQ(std::memcmp(one.buf, part.buf, one.ByteSize()), 0) << "mode " << mode << " pos " << pos.x;
         }
 }
 
