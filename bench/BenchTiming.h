@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,15 @@ namespace bench {
 
 // The calling thread's CPU time in seconds: on a shared machine wall time
 // charges whichever side of a comparison happened to be preempted.
+// Wall seconds of one call of `run`.
+template <class F>
+double Seconds(F&& run)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 inline double ThreadCpuSeconds()
 {
     timespec ts{};

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "base/SecondCore.h"
+#include "BenchTiming.h"
 #include "imaging/SImage.h"
 
 namespace {
@@ -82,16 +83,6 @@ const pixman_op_t kOps[5] = {PIXMAN_OP_OVER, PIXMAN_OP_OUT_REVERSE, PIXMAN_OP_IN
                              PIXMAN_OP_ADD};
 const char* kKinds[2] = {"logo", "haze"};
 
-// Seconds of one run; the contenders alternate run by run so that they see
-// the same machine state.
-template <class F>
-double Seconds(F&& run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_Overlay(benchmark::State& state)
 {
     const int mode = static_cast<int>(state.range(0));
@@ -119,11 +110,11 @@ void BM_Overlay(benchmark::State& state)
     for (int r = 0; r < kRepeats; ++r) {
         std::memcpy(dst.buf, pristine.buf, bytes);
         const int64_t helperBefore = SecondCore::HelperPieces();
-        ours = std::min(ours, Seconds([&] { benchmark::DoNotOptimize(dst.Overlay(src, {0, 0}, mode)); }));
+        ours = std::min(ours, bench::Seconds([&] { benchmark::DoNotOptimize(dst.Overlay(src, {0, 0}, mode)); }));
         helperPieces += SecondCore::HelperPieces() - helperBefore;
         std::memcpy(dst.buf, pristine.buf, bytes);
-        theirs = std::min(theirs, Seconds([&] { pixman_image_composite32(kOps[mode], ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kSize, kSize); }));
-        copy = std::min(copy, Seconds([&] {
+        theirs = std::min(theirs, bench::Seconds([&] { pixman_image_composite32(kOps[mode], ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kSize, kSize); }));
+        copy = std::min(copy, bench::Seconds([&] {
             std::memcpy(dst.buf, pristine.buf, bytes);
             benchmark::ClobberMemory();
         }));

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "imaging/OverlayKernels.h"
+#include "BenchTiming.h"
 #include "imaging/SImage.h"
 
 namespace {
@@ -33,14 +34,6 @@ OverlayKernels Best()
                                                           : OverlayKernels::Portable;
 }
 
-template <class F>
-double Seconds(F&& run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_OverlaySplit(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
@@ -53,7 +46,7 @@ void BM_OverlaySplit(benchmark::State& state)
     const OverlayKernels kernels = Best();
     auto run = [&](OverlayThreads threads) {
         std::memcpy(dst.buf, pristine.buf, bytes);
-        return Seconds([&] { benchmark::DoNotOptimize(OverlayWith(dst, src, {0, 0}, mode, kernels, threads)); });
+        return bench::Seconds([&] { benchmark::DoNotOptimize(OverlayWith(dst, src, {0, 0}, mode, kernels, threads)); });
     };
     for (auto _ : state) {
         state.PauseTiming();
