@@ -9,8 +9,11 @@
 #include <filesystem>
 
 #include "ExportTestSupport.h"
-#include "support/HostileProjects.h"
+#include "fonts/FtLib.h"
 #include "imaging/SImage.h"
+#include "scene/NdScene.h"
+#include "scene/NdText.h"
+#include "support/HostileProjects.h"
 
 using namespace export_test;
 
@@ -144,6 +147,49 @@ TEST_F(CommandLine, ExportsEveryFormatByExtension)
         ASSERT_GT(bytes.size(), r.offset + r.magic.size()) << out;
         EXPECT_EQ(bytes.substr(r.offset, r.magic.size()), r.magic) << out;
     }
+}
+
+// A project with text takes the editor's font settings, which the program
+// reads through its editor module: the export draws the text. A copy of the
+// program without the module still exports a project without text, and says
+// in one line why it cannot export one with text.
+TEST_F(CommandLine, TextProjectsReadTheEditorSettingsThroughTheModule)
+{
+    ASSERT_TRUE(FtLib::Init());
+    ASSERT_TRUE(FtLib::InitFt(ExecutableFolder()));
+    const std::string project = folder + "/cli_text.vm4";
+    {
+        NdScene scene;
+        auto text = std::make_unique<NdText>();
+        text->text = "Velmora";
+        text->font = FtLib::FontName(0);
+        scene.Add(std::move(text));
+        scene.SaveProject(project);
+    }
+    FtLib::FreeFt();
+    const std::string out = folder + "/cli_text.png";
+    std::remove(out.c_str());
+    ASSERT_EQ(Velmora("'" + project + "' -o '" + out + "'"), 0) << errors;
+    EXPECT_TRUE(errors.empty()) << errors;
+    SImage img;
+    ASSERT_EQ(img.Load(out), 1);
+    int inked = 0;
+    for (int i = 0; i < img.w * img.h; ++i)
+        inked += (img.buf[i] >> 24) != 0;
+    EXPECT_GT(inked, 100);
+
+    const std::string alone = folder + "/cli_no_module";
+    std::filesystem::remove_all(alone);
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(program, alone + "/velmora");
+    std::filesystem::create_directory_symlink(ExecutableFolder() + "/data", alone + "/data");
+    const std::string full = program;
+    program = alone + "/velmora";
+    EXPECT_EQ(Velmora("'" + kSample + "' -o '" + out + "'"), 0) << errors;
+    EXPECT_EQ(Velmora("'" + project + "' -o '" + out + "'"), 1);
+    EXPECT_EQ(Lines(errors), 1) << errors;
+    EXPECT_NE(errors.find("velmora: the editor module could not be loaded"), std::string::npos) << errors;
+    program = full;
 }
 
 TEST_F(CommandLine, ScaleDpiAndBackground)
