@@ -155,6 +155,8 @@ TEST_F(CommandLine, ExportsEveryFormatByExtension)
 // in one line why it cannot export one with text.
 TEST_F(CommandLine, TextProjectsReadTheEditorSettingsThroughTheModule)
 {
+    if (!std::filesystem::exists(ExecutableFolder() + "/data/stdfs.dat"))
+        GTEST_SKIP() << "the font library is not built beside the tests";
     ASSERT_TRUE(FtLib::Init());
     ASSERT_TRUE(FtLib::InitFt(ExecutableFolder()));
     const std::string project = folder + "/cli_text.vm4";
