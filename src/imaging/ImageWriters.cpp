@@ -181,8 +181,8 @@ bool PngRowWriter::Begin(FILE* file, int width, int height, bool transparent, in
 }
 
 // Runs deflate over `bytes`, writing every full output buffer as an IDAT
-// chunk; Z_FINISH also writes the rest. Calls into libpng: the caller has set
-// the jump point.
+// chunk; with Z_FINISH it ends the stream and leaves the last, partial
+// buffer to Finish. Calls into libpng: the caller has set the jump point.
 bool PngRowWriter::Deflate(const uint8_t* bytes, size_t size, int flush)
 {
     zs_.next_in = const_cast<Bytef*>(bytes);  // zlib only reads it
@@ -199,35 +199,28 @@ bool PngRowWriter::Deflate(const uint8_t* bytes, size_t size, int flush)
         if (flush == Z_FINISH) {
             if (status != Z_STREAM_END)
                 continue;
-            return zbuf_.size() == zs_.avail_out || WriteIdat(zbuf_.size() - zs_.avail_out);
+            return true;  // the last, partial buffer is Finish's
         }
         if (zs_.avail_in == 0)
             return true;
     }
 }
 
-// Ends the stream; a raw one gets the zlib checksum here.
+// Ends the stream and writes what is left; a raw one gets the zlib
+// checksum here.
 bool PngRowWriter::Finish()
 {
-    if (!zeroRuns_)
-        return Deflate(nullptr, 0, Z_FINISH);
-    zs_.next_in = nullptr;
-    zs_.avail_in = 0;
-    for (;;) {
-        const int status = deflate(&zs_, Z_FINISH);
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR)
-            return false;
-        if (zs_.avail_out == 0 && !WriteIdat(zbuf_.size()))
-            return false;
-    }
-    if (zs_.avail_out < 4 && !WriteIdat(zbuf_.size() - zs_.avail_out))
+    if (!Deflate(nullptr, 0, Z_FINISH))
         return false;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        *zs_.next_out++ = static_cast<uint8_t>(adler_ >> shift);
-    zs_.avail_out -= 4;
-    return WriteIdat(zbuf_.size() - zs_.avail_out);
+    if (zeroRuns_) {
+        if (zs_.avail_out < 4 && !WriteIdat(zbuf_.size() - zs_.avail_out))
+            return false;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *zs_.next_out++ = static_cast<uint8_t>(adler_ >> shift);
+        zs_.avail_out -= 4;
+    }
+    const size_t left = zbuf_.size() - zs_.avail_out;
+    return left == 0 || WriteIdat(left);
 }
 
 bool PngRowWriter::WriteIdat(size_t size)
