@@ -251,6 +251,16 @@ struct Projects {
     std::string text = "/tmp/velmora_bench_text.vm4";
     std::string shape = "/tmp/velmora_bench_shape.vm4";
     std::string out = "/tmp/velmora_bench_tiny.png";
+    std::string velmora = BuildFolder() + "/velmora";
+    // Writes the two projects; false, with the benchmark skipped, when no
+    // template has both a text and a shape.
+    bool Make(benchmark::State& state) const
+    {
+        if (MakeProjects(BuildFolder(), text, shape))
+            return true;
+        state.SkipWithError("no template with a text and a shape");
+        return false;
+    }
     ~Projects()
     {
         std::remove(text.c_str());
@@ -264,11 +274,9 @@ void BM_Startup(benchmark::State& state)
     bench::QuietReports();
     const std::string build = BuildFolder();
     const Projects projects;
-    if (!MakeProjects(build, projects.text, projects.shape)) {
-        state.SkipWithError("no template with a text and a shape");
+    if (!projects.Make(state))
         return;
-    }
-    const std::string velmora = build + "/velmora";
+    const std::string& velmora = projects.velmora;
     const std::string home = "/tmp/velmora_bench_startup_home";
     const char* baselineVar = std::getenv("VELMORA_BENCH_BASELINE");
     const std::string baseline = baselineVar ? baselineVar : "";
@@ -340,13 +348,10 @@ void BM_TinyExportInstructions(benchmark::State& state)
         state.SkipWithError("valgrind is not installed");
         return;
     }
-    const std::string build = BuildFolder();
     const Projects projects;
-    if (!MakeProjects(build, projects.text, projects.shape)) {
-        state.SkipWithError("no template with a text and a shape");
+    if (!projects.Make(state))
         return;
-    }
-    const std::string velmora = build + "/velmora";
+    const std::string& velmora = projects.velmora;
     for (auto _ : state) {
         const double tiny = CountInstructions({velmora, projects.shape, "-o", projects.out}, valgrind);
         const double withText = CountInstructions({velmora, projects.text, "-o", projects.out}, valgrind);
