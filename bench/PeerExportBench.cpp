@@ -303,6 +303,16 @@ bool Prepare(Files& files, std::string& why)
     return true;
 }
 
+// Prepare, or the benchmark skipped with the reason.
+bool Prepare(Files& files, benchmark::State& state)
+{
+    std::string why;
+    if (Prepare(files, why))
+        return true;
+    state.SkipWithError(why.c_str());
+    return false;
+}
+
 Run ExportOurs(const Files& files)
 {
     return RunCommand(ProgramFolder() + "/velmora " + files.project + " -o " + files.ours +
@@ -312,11 +322,8 @@ Run ExportOurs(const Files& files)
 void BM_PeerExport4000(benchmark::State& state)
 {
     Files files;
-    std::string why;
-    if (!Prepare(files, why)) {
-        state.SkipWithError(why.c_str());
+    if (!Prepare(files, state))
         return;
-    }
     const bool inkscape = Installed("inkscape");
     for (auto _ : state) {
         state.counters["load"] = bench::LoadAverage();
@@ -352,11 +359,8 @@ void BM_PeerExport4000(benchmark::State& state)
 void BM_OwnSvgExport4000(benchmark::State& state)
 {
     Files files;
-    std::string why;
-    if (!Prepare(files, why)) {
-        state.SkipWithError(why.c_str());
+    if (!Prepare(files, state))
         return;
-    }
     for (auto _ : state) {
         state.counters["load"] = bench::LoadAverage();
         const Run ours = ExportOurs(files);
