@@ -1,9 +1,9 @@
 #include "app/EditorModule.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
+#include "app/HeadlessExport.h"
 #include "base/Settings.h"
 
 namespace {
@@ -17,10 +17,7 @@ void* Module(std::string& error)
     static bool tried = false;
     if (!tried) {
         tried = true;
-        char buffer[PATH_MAX];
-        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        std::string folder = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("./velmora");
-        folder.erase(folder.find_last_of('/') + 1);
+        const std::string folder = ExecutableFolder() + "/";
         for (const char* place : {"velmora-editor.so", "../lib/velmora/velmora-editor.so"}) {
             const std::string path = folder + place;
             if (access(path.c_str(), F_OK) != 0)

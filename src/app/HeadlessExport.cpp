@@ -32,17 +32,6 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ExecutableFolder()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return ".";
-    const std::string exe(buffer, static_cast<size_t>(n));
-    const size_t slash = exe.find_last_of('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash == 0 ? 1 : slash);
-}
-
 // Reports and messages are several lines (CR LF); a command-line tool says
 // each in one.
 std::string OneLine(const std::string& text)
@@ -143,6 +132,16 @@ void CopyFontRegistrations(const Settings& from, Settings& to)
 
 }  // namespace
 
+std::string ExecutableFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return ".";
+    const std::string exe(buffer, static_cast<size_t>(n));
+    const size_t slash = exe.find_last_of('/');
+    return slash == std::string::npos ? "." : exe.substr(0, slash == 0 ? 1 : slash);
+}
 
 std::string FindDataFolder()
 {

@@ -7,6 +7,9 @@
 
 struct CommandLine;
 
+// The folder of the running program (".", when the system does not say).
+std::string ExecutableFolder();
+
 // The folder that holds data/ and fonts/: the executable's own folder in a
 // build tree, else ../share/velmora beside it (installed tree).
 std::string FindDataFolder();
